@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pagefile.h"
+#include "pageview.h"
+#include "window.h"
+
+namespace brv {
+
+// The window object's state, in this order.
+struct FormFields {
+  std::string PageFileName;
+  std::int32_t BackPage = 0;
+  std::int32_t NextPage = 0;
+  std::int32_t DefaultHeight = 0;
+  std::int32_t StartPage = 0;
+  std::int32_t ReturnPage = 0;
+};
+
+// Where FormCreate takes its input from.
+struct FormEnvironment {
+  std::vector<std::string> args;  // words after the program's own name
+  std::string cwd;
+  std::string settingsFile;
+};
+
+// The intro's logic behind the window's handlers, free of any window system.
+class IntroForm {
+ public:
+  explicit IntroForm(IntroWindow& window) : window_(window) {}
+
+  void FormCreate(const FormEnvironment& env);
+  void FormShow();
+  void FormKeyPress(char& key);
+  void NextClick();
+  void BackClick();
+  void btnCloseClick();
+  void TxtClick(int line);  // 1..10
+  void lDontShowClick();
+  void DontShowChange();
+
+  // Shows page n. Throws PictureError from the first picture that cannot be read.
+  void ShowPage(std::int32_t n);
+
+  const FormFields& fields() const { return fields_; }
+  const PageView& view() const { return view_; }
+
+ private:
+  void LayoutLine(int i, const LineEntry& line, const PictureEntry& picture, int& y);
+  void SetLineCaption(LineView& line, const LineEntry& entry, int available);
+  void SaveSetting();
+
+  IntroWindow& window_;
+  FormFields fields_;
+  PageView view_;
+  std::string settingsFile_;
+};
+
+}  // namespace brv

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brv {
+
+// Buffer size of a profile read: a value keeps at most its first 4095 bytes.
+inline constexpr std::size_t kProfileBufferSize = 4096;
+
+// One INI file, read from disk once when constructed, answering any number of
+// queries with the private-profile reading rules: section and key names match
+// without regard to letter case, blanks around names and values are dropped,
+// one matching pair of enclosing double or single quotes is dropped, and a
+// missing file, section or key gives the caller's default while a key that is
+// present with an empty value gives the empty text.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const std::string& path);
+
+  bool exists() const { return exists_; }
+
+  // The value as the profile functions return it into a buffer of
+  // `bufferSize` characters (so at most bufferSize - 1 of them), or `def`.
+  std::string getString(std::string_view section, std::string_view key, std::string_view def,
+                        std::size_t bufferSize = kProfileBufferSize) const;
+
+ private:
+  std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+
+  bool exists_ = false;
+  std::string bytes_;
+};
+
+// One read of one value, opening the file for it.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view def, std::size_t bufferSize,
+                                    const std::string& path);
+
+// Creates the file, the section and the key as needed, or replaces the value of
+// the existing key, leaving every other byte of the file as it was. The file is
+// replaced atomically (temporary file in the same folder, flushed, renamed), so
+// a crash or a full disk never leaves it half written; a symbolic link stays a
+// link and its target is replaced. Returns false when the file was not written.
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path);
+
+}  // namespace brv

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+namespace brv {
+
+inline constexpr const char* kSettingsFile = "Brivant.ini";
+inline constexpr const char* kSettingsSection = "Brivant";
+inline constexpr const char* kDontShowKey = "DontShowIntro";
+
+// The shared settings folder's "Brivant.ini": $XDG_CONFIG_HOME, else
+// $HOME/.config.
+std::string SettingsFilePath();
+
+// Reads DontShowIntro; never writes. A missing file, section or key is clear.
+bool LoadDontShowIntro(const std::string& settingsFile);
+
+// Writes "1" or "0", creating the folder and file as needed. A failed write is
+// not reported to the user; the result is for tests.
+bool SaveDontShowIntro(const std::string& settingsFile, bool checked);
+
+}  // namespace brv
