@@ -26,8 +26,19 @@ class ProfileFile {
   std::string getString(std::string_view section, std::string_view key, std::string_view def,
                         std::size_t bufferSize = kProfileBufferSize) const;
 
+  // Where the first section of a name lies in the file, so that many keys of
+  // one section are answered without looking for the section again.
+  struct SectionRange {
+    std::size_t begin = 0;  // first line after the header
+    std::size_t end = 0;    // start of the next header, or the end of the file
+  };
+  std::optional<SectionRange> findSection(std::string_view section) const;
+  std::string getString(const std::optional<SectionRange>& section, std::string_view key,
+                        std::string_view def, std::size_t bufferSize = kProfileBufferSize) const;
+
  private:
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+  std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
 
   bool exists_ = false;
   std::string bytes_;

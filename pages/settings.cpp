@@ -1,0 +1,66 @@
+#include "settings.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "number.h"
+#include "profile.h"
+
+namespace brv {
+
+namespace {
+
+// The value is read into a buffer of 13 characters: at most 12 of them.
+constexpr std::size_t kSettingBufferSize = 13;
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+// mkdir -p with new folders only the user may enter.
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = folder.find('/', pos + 1);
+    const std::string part = folder.substr(0, pos);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+    return std::string(config) + "/" + kSettingsFile;
+  }
+  return HomeFolder() + "/.config/" + kSettingsFile;
+}
+
+bool LoadDontShowIntro(const std::string& settingsFile) {
+  const std::string text =
+      GetPrivateProfileString(kSettingsSection, kDontShowKey, "0", kSettingBufferSize, settingsFile);
+  // Only the lowest 8 bits count: 256 is clear, 257 and -1 are set.
+  return (static_cast<std::uint32_t>(NumberOrDefault(text, 0)) & 0xFFu) != 0;
+}
+
+bool SaveDontShowIntro(const std::string& settingsFile, bool checked) {
+  try {
+    const std::size_t slash = settingsFile.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(settingsFile.substr(0, slash))) return false;
+    return WritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
+  } catch (...) {
+    return false;  // out of memory: the setting is simply not saved
+  }
+}
+
+}  // namespace brv
