@@ -1,0 +1,110 @@
+#include "cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FullPathCase {
+  std::string name;
+  std::string cwd;
+  std::string expected;
+};
+
+TEST(FullPath, Table) {
+  const FullPathCase cases[] = {
+      {"BRVIntro.ini", "/home/u/intro", "/home/u/intro/BRVIntro.ini"},
+      {"pages/intro.ini", "/d/Intro", "/d/Intro/pages/intro.ini"},
+      {"/etc/x.ini", "/home/u", "/etc/x.ini"},
+      {"./a.ini", "/w", "/w/a.ini"},
+      {"../a.ini", "/w/x", "/w/a.ini"},
+      {"../../../../a.ini", "/w/x", "/a.ini"},
+      {"/..", "/w", "/"},
+      {"..", "/", "/"},
+      {".", "/w/x", "/w/x"},
+      {"a//b///c", "/w", "/w/a/b/c"},
+      {"a/./b/../c", "/w", "/w/a/c"},
+      {"a/", "/w", "/w/a"},
+      {"x.ini", "/w/", "/w/x.ini"},
+      {"x.ini", "//w//y", "/w/y/x.ini"},
+      {"...", "/w", "/w/..."},
+      {"..a", "/w", "/w/..a"},
+      {"with blank.ini", "/w", "/w/with blank.ini"},
+      {"a\\b.ini", "/w", "/w/a\\b.ini"},
+      {"", "/w", ""},
+      {"x.ini", "", ""},
+      {"/abs.ini", "", "/abs.ini"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(brv::FullPath(c.name, c.cwd), c.expected) << c.name << " in " << c.cwd;
+  }
+}
+
+struct CommandLineCase {
+  std::vector<std::string> args;
+  std::string pageFile;
+  std::int32_t startPage;
+  std::int32_t returnPage;
+};
+
+TEST(ReadCommandLine, Table) {
+  const std::string cwd = "/d/Intro";
+  const std::string def = "/d/Intro/BRVIntro.ini";
+  const CommandLineCase cases[] = {
+      {{}, def, 1, 0},
+      {{"5"}, def, 5, 1},
+      {{"1"}, def, 1, 0},
+      {{"01"}, def, 1, 0},
+      {{"+1"}, def, 1, 0},
+      {{"0"}, def, 0, 1},
+      {{"-3"}, def, -3, 1},
+      {{"abc"}, def, 1, 0},
+      {{"5x"}, def, 1, 0},
+      {{"$A"}, def, 10, 1},
+      {{" 7"}, def, 7, 1},
+      {{"7 "}, def, 1, 0},
+      {{""}, def, 1, 0},
+      {{"2", "pages/intro.ini"}, "/d/Intro/pages/intro.ini", 2, 1},
+      {{"3", "/srv/other.ini"}, "/srv/other.ini", 3, 1},
+      {{"x", "intro.ini"}, "/d/Intro/intro.ini", 1, 0},
+      {{"1", "intro.ini"}, "/d/Intro/intro.ini", 1, 0},
+      {{"2", ""}, "", 2, 1},  // a name that cannot be expanded: no page file
+      {{"2", "/srv/x.ini", "anything"}, "", 1, 0},
+      {{"2", "/srv/with", "blank.ini"}, "", 1, 0},
+  };
+  for (const auto& c : cases) {
+    const brv::CommandLine got = brv::ReadCommandLine(c.args, cwd);
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    EXPECT_EQ(got.PageFileName, c.pageFile) << shown;
+    EXPECT_EQ(got.StartPage, c.startPage) << shown;
+    EXPECT_EQ(got.ReturnPage, c.returnPage) << shown;
+  }
+}
+
+TEST(ReadCommandLine, LongPathsAreCutTo255Bytes) {
+  const std::string longName(300, 'a');  // one word longer than 255 is taken whole
+  const brv::CommandLine got = brv::ReadCommandLine({"2", longName}, "/w");
+  const std::string full = "/w/" + longName;
+  EXPECT_EQ(got.PageFileName, full.substr(0, 255));
+
+  const std::string exact(255 - 3, 'b');
+  EXPECT_EQ(brv::ReadCommandLine({"2", exact}, "/w").PageFileName, "/w/" + exact);
+  EXPECT_EQ(brv::ReadCommandLine({"2", exact + "c"}, "/w").PageFileName, "/w/" + exact);
+}
+
+TEST(ReadCommandLine, NoCurrentFolderMeansNoPageFile) {
+  EXPECT_EQ(brv::ReadCommandLine({}, "").PageFileName, "");
+  EXPECT_EQ(brv::ReadCommandLine({"2", "/abs.ini"}, "").PageFileName, "/abs.ini");
+}
+
+TEST(CurrentDirectory, IsTheProcessFolder) {
+  const std::string cwd = brv::CurrentDirectory();
+  ASSERT_FALSE(cwd.empty());
+  EXPECT_EQ(cwd.front(), '/');
+  EXPECT_EQ(brv::FullPath(".", cwd), brv::FullPath(cwd, "/"));
+}
+
+}  // namespace
