@@ -1,0 +1,16 @@
+#include "window.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace brv {
+
+bool IsExistingFile(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  // Follows symbolic links: a link to a file counts as the file.
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+}  // namespace brv
