@@ -1,0 +1,328 @@
+#include "profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tempfolder.h"
+
+namespace {
+
+using namespace std::string_literals;
+using brvtest::ReadFile;
+using brvtest::TempFolder;
+using brvtest::WriteFile;
+
+struct ReadCase {
+  const char* what;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string expected;  // "<def>" marks the caller's default
+};
+
+TEST(ProfileRead, Table) {
+  const std::string def = "<def>";
+  const ReadCase cases[] = {
+      {"plain", "[P1]\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"section case", "[p3]\ntitle=Hi\n", "P3", "Title", "Hi"},
+      {"key case", "[P2]\ntItLe=Hi\n", "P2", "Title", "Hi"},
+      {"blanks around key and value", "[P1]\n  Title \t=   Welcome  \t\n", "P1", "Title", "Welcome"},
+      {"inner blanks stay", "[P1]\nTitle=a  b\n", "P1", "Title", "a  b"},
+      {"double quotes", "[P1]\nL1=\"C,Hi\"\n", "P1", "L1", "C,Hi"},
+      {"single quotes", "[P1]\nL1='C,Hi'\n", "P1", "L1", "C,Hi"},
+      {"blanks inside quotes stay", "[P1]\nL1=  \" x \"  \n", "P1", "L1", " x "},
+      {"one pair only", "[P1]\nL1=\"\"x\"\"\n", "P1", "L1", "\"x\""},
+      {"mixed quotes stay", "[P1]\nL1=\"x'\n", "P1", "L1", "\"x'"},
+      {"lone quote stays", "[P1]\nL1=\"\n", "P1", "L1", "\""},
+      {"empty quotes", "[P1]\nL1=\"\"\n", "P1", "L1", ""},
+      {"quote only at start", "[P1]\nL1=\"x\n", "P1", "L1", "\"x"},
+      {"empty value is not the default", "[P1]\nTitle=\n", "P1", "Title", ""},
+      {"blank value is empty", "[P1]\nTitle=   \n", "P1", "Title", ""},
+      {"no equals sign: empty value", "[P1]\nTitle\n", "P1", "Title", ""},
+      {"missing key", "[P1]\nTitle=Hi\n", "P1", "Next", def},
+      {"missing section", "[P1]\nTitle=Hi\n", "P2", "Title", def},
+      {"empty file", "", "P1", "Title", def},
+      {"split at the first equals", "[P1]\nL1=a=b\n", "P1", "L1", "a=b"},
+      {"CRLF", "[P1]\r\nTitle=Hi\r\nNext=4\r\n", "P1", "Next", "4"},
+      {"lone CR", "[P1]\rTitle=Hi\rNext=4\r", "P1", "Next", "4"},
+      {"no final newline", "[P1]\nTitle=Hi", "P1", "Title", "Hi"},
+      {"BOM", "\xEF\xBB\xBF[P1]\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"BOM only at the start", "[P0]\n\xEF\xBB\xBF[P1]\nTitle=Hi\n", "P1", "Title", def},
+      {"lines before any section", "Title=Hi\n[P1]\nNext=2\n", "P1", "Title", def},
+      {"comment", "[P1]\n;Title=Hi\n", "P1", "Title", def},
+      {"indented comment", "[P1]\n  ;Title=Hi\n", "P1", "Title", def},
+      {"comment key name", "[P1]\n;Title=Hi\n", "P1", ";Title", def},
+      {"indented header", "[P0]\n  [P1]\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"header name untrimmed", "[ P1 ]\nTitle=Hi\n", "P1", "Title", def},
+      {"header name untrimmed, asked as is", "[ P1 ]\nTitle=Hi\n", " P1 ", "Title", "Hi"},
+      {"header up to the last ]", "[P1]x]\nTitle=Hi\n", "P1]x", "Title", "Hi"},
+      {"text after the header", "[P1] ; note\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"[ without ] is no header", "[P1]\n[P2\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"[ without ] is no key", "[P1]\n[Title=Hi\n", "P1", "[Title", def},
+      {"first section wins", "[P1]\nTitle=One\n[P1]\nTitle=Two\nNext=7\n", "P1", "Title", "One"},
+      {"second section never searched", "[P1]\nTitle=One\n[P1]\nNext=7\n", "P1", "Next", def},
+      {"first key wins", "[P1]\nTitle=One\ntitle=Two\n", "P1", "Title", "One"},
+      {"keys stop at the next header", "[P1]\n[P2]\nTitle=Hi\n", "P1", "Title", def},
+      {"blank key name", "[P1]\n=x\n", "P1", "", def},
+      {"NUL in value", "[P1]\nTitle=a\0b\n"s, "P1", "Title", "a\0b"s},
+      {"NUL in key", "[P1]\nT\0=x\n"s, "P1", "T\0"s, "x"},
+      {"NUL does not end the file", "[P1]\0\nTitle=x\n[P2]\nTitle=y\n"s, "P2", "Title", "y"},
+      {"binary bytes", "\xFF\xFE[\x80]\n\x01=\x02\n[P1]\nTitle=\xE9t\xE9\n", "P1", "Title", "\xE9t\xE9"},
+      {"letters beyond ASCII match exactly", "[P\xC9]\nTitle=x\n", "P\xE9", "Title", def},
+      {"tab around the key", "[P1]\n\tTitle\t=\tHi\t\n", "P1", "Title", "Hi"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("page.ini");
+    WriteFile(path, c.file);
+    const brv::ProfileFile file(path);
+    EXPECT_TRUE(file.exists()) << c.what;
+    EXPECT_EQ(file.getString(c.section, c.key, def), c.expected) << c.what;
+    EXPECT_EQ(brv::GetPrivateProfileString(c.section, c.key, def, brv::kProfileBufferSize, path), c.expected)
+        << c.what;
+  }
+}
+
+TEST(ProfileRead, MissingFileOrFolderGivesDefault) {
+  TempFolder dir;
+  for (const std::string& path : {dir.file("none.ini"), dir.path(), std::string()}) {
+    const brv::ProfileFile file(path);
+    EXPECT_FALSE(file.exists()) << path;
+    EXPECT_EQ(file.getString("P1", "Title", "dflt"), "dflt") << path;
+  }
+}
+
+struct CutCase {
+  const char* what;
+  std::string value;
+  std::size_t bufferSize;
+  std::string expected;
+};
+
+TEST(ProfileRead, ValueIsCutToTheBuffer) {
+  const std::string a5000(5000, 'a');
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;  // 4094 ASCII bytes, then a 3-byte character across the limit
+  euros.append(4094, 'x');
+  euros += euro + "yy";
+  std::string latin(4094, 'x');  // not UTF-8: one byte per character
+  latin += "\xE9\xE9\xE9";
+  const CutCase cases[] = {
+      {"5000 characters", a5000, 4096, a5000.substr(0, 4095)},
+      {"exactly 4095", a5000.substr(0, 4095), 4096, a5000.substr(0, 4095)},
+      {"no UTF-8 split", euros, 4096, std::string(4094, 'x')},
+      {"character ending at the limit", std::string(4092, 'x') + euro + "z", 4096,
+       std::string(4092, 'x') + euro},
+      {"Windows-1252 cut by bytes", latin, 4096, std::string(4094, 'x') + "\xE9"},
+      {"small buffer", "123456789012345", 13, "123456789012"},
+      {"small buffer UTF-8", "12345678901" + euro, 13, "12345678901"},
+      {"buffer of one", "abc", 1, ""},
+      {"buffer of none", "abc", 0, ""},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("cut.ini");
+    WriteFile(path, "[S]\nK=" + c.value + "\n");
+    EXPECT_EQ(brv::ProfileFile(path).getString("S", "K", "", c.bufferSize), c.expected) << c.what;
+  }
+}
+
+TEST(ProfileRead, QuotesComeOffBeforeTheCut) {
+  TempFolder dir;
+  const std::string path = dir.file("q.ini");
+  WriteFile(path, "[S]\nK=\"" + std::string(5000, 'q') + "\"\n");
+  EXPECT_EQ(brv::ProfileFile(path).getString("S", "K", ""), std::string(4095, 'q'));
+}
+
+TEST(ProfileRead, SectionRangeAnswersManyKeys) {
+  TempFolder dir;
+  const std::string path = dir.file("r.ini");
+  WriteFile(path, "[A]\nK=a\n[B]\nK=b\nL=c\n[C]\nK=d\n");
+  const brv::ProfileFile file(path);
+  const auto b = file.findSection("b");
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(file.getString(b, "K", "-"), "b");
+  EXPECT_EQ(file.getString(b, "L", "-"), "c");
+  EXPECT_EQ(file.getString(file.findSection("Z"), "K", "-"), "-");
+  EXPECT_EQ(file.getString(file.findSection("C"), "K", "-"), "d");
+}
+
+TEST(ProfileRead, HostileBytesDoNotCrash) {
+  // Every byte value, long lines and unterminated headers in one file.
+  std::string junk;
+  for (int round = 0; round < 4; ++round) {
+    for (int b = 0; b < 256; ++b) junk += static_cast<char>(b);
+    junk += std::string(5000, '[');
+    junk += "\r\r\n\n=";
+    junk += std::string(5000, '=');
+  }
+  junk += "\n[S]\nK=" + std::string(6000, '\0');
+  TempFolder dir;
+  const std::string path = dir.file("junk.ini");
+  WriteFile(path, junk);
+  const brv::ProfileFile file(path);
+  EXPECT_EQ(file.getString("S", "K", "-"), std::string(4095, '\0'));
+  EXPECT_EQ(file.getString("none", "K", "-"), "-");
+}
+
+// ---- Writing ----
+
+struct WriteCase {
+  const char* what;
+  std::string before;
+  std::string section;
+  std::string key;
+  std::string value;
+  std::string after;
+};
+
+TEST(ProfileWrite, Table) {
+  const WriteCase cases[] = {
+      {"new file", "", "Brivant", "DontShowIntro", "1", "[Brivant]\nDontShowIntro=1\n"},
+      {"replace value", "[Brivant]\nDontShowIntro=0\n", "Brivant", "DontShowIntro", "1",
+       "[Brivant]\nDontShowIntro=1\n"},
+      {"keep key spelling and blanks before =", "[bRiVaNt]\n  dontshowintro  =  0  \n", "Brivant",
+       "DontShowIntro", "1", "[bRiVaNt]\n  dontshowintro  =1\n"},
+      {"key without =", "[S]\nK\nL=2\n", "S", "K", "1", "[S]\nK=1\nL=2\n"},
+      {"new key after the last key, before blank lines", "[S]\nA=1\n\n\n[T]\nB=2\n", "S", "K", "v",
+       "[S]\nA=1\nK=v\n\n\n[T]\nB=2\n"},
+      {"new key in an empty section", "[S]\n[T]\n", "S", "K", "v", "[S]\nK=v\n[T]\n"},
+      {"new key after comments stays after the last key", "[S]\nA=1\n;note\n", "S", "K", "v",
+       "[S]\nA=1\nK=v\n;note\n"},
+      {"new section appended", "[A]\nX=1\n", "S", "K", "v", "[A]\nX=1\n[S]\nK=v\n"},
+      {"no final newline, new section", "[A]\nX=1", "S", "K", "v", "[A]\nX=1\n[S]\nK=v\n"},
+      {"no final newline, new key", "[S]\nX=1", "S", "K", "v", "[S]\nX=1\nK=v\n"},
+      {"no final newline, replace", "[S]\nK=1", "S", "K", "0", "[S]\nK=0"},
+      {"header without newline", "[S]", "S", "K", "v", "[S]\nK=v\n"},
+      {"CRLF file", "[A]\r\nX=1\r\n", "S", "K", "v", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
+      {"CRLF new key", "[S]\r\nX=1\r\n", "S", "K", "v", "[S]\r\nX=1\r\nK=v\r\n"},
+      {"CRLF without final newline", "[S]\r\nX=1", "S", "K", "v", "[S]\r\nX=1\r\nK=v\r\n"},
+      {"lone CR file uses LF", "[S]\rX=1\r", "S", "K", "v", "[S]\rX=1\rK=v\n"},
+      {"BOM kept", "\xEF\xBB\xBF[S]\nK=0\n", "S", "K", "1", "\xEF\xBB\xBF[S]\nK=1\n"},
+      {"BOM only", "\xEF\xBB\xBF", "S", "K", "1", "\xEF\xBB\xBF[S]\nK=1\n"},
+      {"first section, first key", "[S]\nK=a\nK=b\n[S]\nK=c\n", "S", "K", "z", "[S]\nK=z\nK=b\n[S]\nK=c\n"},
+      {"comment is not the key", "[S]\n;K=a\n", "S", "K", "z", "[S]\nK=z\n;K=a\n"},
+      {"key outside sections is not it", "K=a\n", "S", "K", "z", "K=a\n[S]\nK=z\n"},
+      {"empty value", "[S]\nK=a\n", "S", "K", "", "[S]\nK=\n"},
+      {"NUL bytes kept", "[T]\nK=a\0\n"s, "S", "K", "b", "[T]\nK=a\0\n[S]\nK=b\n"s},
+      {"NUL after the header's ]", "[S]\0\nK=a\0\n"s, "S", "K", "b", "[S]\0\nK=b\n"s},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("w.ini");
+    if (!c.before.empty()) WriteFile(path, c.before);
+    EXPECT_TRUE(brv::WritePrivateProfileString(c.section, c.key, c.value, path)) << c.what;
+    EXPECT_EQ(ReadFile(path), c.after) << c.what;
+    EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, "<def>"), c.value) << c.what;
+  }
+}
+
+TEST(ProfileWrite, RefusesLineBreaksAndKeysThatWouldNotReadBack) {
+  const std::pair<std::string, std::string> bad[] = {
+      // {key, value}
+      {"K", "1\n[Other]"}, {"K", "1\r"}, {"K\nX", "1"}, {"", "1"}, {" K", "1"},
+      {"[S]", "1"},        {";K", "1"},  {"K=1", "2"},
+  };
+  const std::string before = "[S]\r\nK=0\r\n";
+  for (const auto& [key, value] : bad) {
+    TempFolder dir;
+    const std::string path = dir.file("w.ini");
+    WriteFile(path, before);
+    EXPECT_FALSE(brv::WritePrivateProfileString("S", key, value, path)) << key << "=" << value;
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  TempFolder dir;
+  EXPECT_FALSE(brv::WritePrivateProfileString("S\n", "K", "1", dir.file("x.ini")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.ini")));
+}
+
+TEST(ProfileWrite, KeepsPermissionsAndLeavesNoTemporaryFile) {
+  TempFolder dir;
+  const std::string path = dir.file("w.ini");
+  WriteFile(path, "[S]\nK=0\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(brv::WritePrivateProfileString("S", "K", "1", path));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(ProfileWrite, NewFileHasUmaskedMode) {
+  TempFolder dir;
+  const mode_t old = ::umask(022);
+  const bool ok = brv::WritePrivateProfileString("S", "K", "1", dir.file("n.ini"));
+  ::umask(old);
+  ASSERT_TRUE(ok);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("n.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(ProfileWrite, SymbolicLinkStaysALink) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.file("real"));
+  const std::string target = dir.file("real/target.ini");
+  WriteFile(target, "[S]\nK=0\n");
+  const std::string link = dir.file("link.ini");
+  std::filesystem::create_symlink("real/target.ini", link);  // relative on purpose
+
+  ASSERT_TRUE(brv::WritePrivateProfileString("S", "K", "1", link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), "[S]\nK=1\n");
+
+  // A link whose target does not exist yet: the target is created.
+  const std::string dangling = dir.file("dangling.ini");
+  std::filesystem::create_symlink(dir.file("real/new.ini"), dangling);
+  ASSERT_TRUE(brv::WritePrivateProfileString("S", "K", "1", dangling));
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(ReadFile(dir.file("real/new.ini")), "[S]\nK=1\n");
+}
+
+TEST(ProfileWrite, LinkLoopFails) {
+  TempFolder dir;
+  std::filesystem::create_symlink(dir.file("b"), dir.file("a"));
+  std::filesystem::create_symlink(dir.file("a"), dir.file("b"));
+  EXPECT_FALSE(brv::WritePrivateProfileString("S", "K", "1", dir.file("a")));
+}
+
+TEST(ProfileWrite, FailsWithoutTouchingAnything) {
+  TempFolder dir;
+  // A folder under a regular file cannot exist, for root too.
+  WriteFile(dir.file("plain"), "x");
+  EXPECT_FALSE(brv::WritePrivateProfileString("S", "K", "1", dir.file("plain/w.ini")));
+  // A folder in place of the file is not replaced.
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  EXPECT_FALSE(brv::WritePrivateProfileString("S", "K", "1", dir.file("folder.ini")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ini")));
+  EXPECT_FALSE(brv::WritePrivateProfileString("S", "K", "1", ""));
+}
+
+TEST(ProfileWrite, UnwritableFolderFailsAndKeepsTheFile) {
+  TempFolder dir;
+  std::string folder = dir.file("locked");
+  std::filesystem::create_directory(folder);
+  if (::geteuid() == 0) {
+    // Permissions do not stop root: use a readable file in a folder where no
+    // file can be created instead.
+    folder = "/proc/self";
+  } else {
+    WriteFile(folder + "/w.ini", "[S]\nK=0\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  }
+  const std::string path = folder + (::geteuid() == 0 ? "/status" : "/w.ini");
+  const std::string before = ReadFile(path);
+  ASSERT_FALSE(before.empty());
+  EXPECT_FALSE(brv::WritePrivateProfileString("S", "K", "1", path));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+}  // namespace
