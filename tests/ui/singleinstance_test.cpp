@@ -1,0 +1,460 @@
+// The instance marker, the come-forward request and the server that hears it.
+#include "singleinstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace brv {
+namespace {
+
+constexpr int kWaitMs = 5000;  // an upper bound for something to happen, never a measure
+
+// Waits until the spy has seen at least n signals.
+bool WaitFor(QSignalSpy& spy, qsizetype n) {
+  while (spy.count() < n)
+    if (!spy.wait(kWaitMs)) break;
+  return spy.count() >= n;
+}
+
+// A process of its own holding (or failing to hold) a marker until killed.
+class MarkerChild {
+ public:
+  MarkerChild(const std::string& name, const std::string& folder) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      InstanceMarker marker = InstanceMarker::Acquire(name, folder);
+      const char state = marker.alreadyRunning() ? 'R' : marker.held() ? 'H' : 'F';
+      if (::write(ready[1], &state, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    if (pid_ > 0 && ::read(ready[0], &state_, 1) != 1) state_ = '?';
+    ::close(ready[0]);
+  }
+  ~MarkerChild() { kill(); }
+  char state() const { return state_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  char state_ = '?';
+};
+
+int ConnectTo(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray bytes = QFile::encodeName(path);
+  std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the server has closed its end (poll sees hang-up or end of data).
+bool ClosedByPeer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char c;
+  return (p.revents & (POLLHUP | POLLERR)) || ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+class MarkerTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+  std::string folder() const { return dir_.path().toStdString(); }
+};
+
+TEST_F(MarkerTest, LockHeldByAnotherProcessMeansRunningUntilItDies) {
+  ASSERT_TRUE(dir_.isValid());
+  MarkerChild child("brvintro", folder());
+  ASSERT_EQ(child.state(), 'H');
+
+  {
+    InstanceMarker second = InstanceMarker::Acquire("brvintro", folder());
+    EXPECT_TRUE(second.alreadyRunning());
+    EXPECT_FALSE(second.held());
+    // Another program file name is another marker, letter case included.
+    for (const char* other : {"BrvIntro", "brvintro.exe", "brvintr"}) {
+      InstanceMarker m = InstanceMarker::Acquire(other, folder());
+      EXPECT_FALSE(m.alreadyRunning()) << other;
+      EXPECT_TRUE(m.held()) << other;
+    }
+  }
+
+  // The kernel drops the lock of a killed process: nothing stale remains.
+  child.kill();
+  InstanceMarker next = InstanceMarker::Acquire("brvintro", folder());
+  EXPECT_FALSE(next.alreadyRunning());
+  EXPECT_TRUE(next.held());
+
+  // And now the new holder blocks the next process in turn.
+  MarkerChild late("brvintro", folder());
+  EXPECT_EQ(late.state(), 'R');
+}
+
+TEST_F(MarkerTest, LockLivesExactlyAsLongAsTheMarker) {
+  auto first = std::make_unique<InstanceMarker>(InstanceMarker::Acquire("brvintro", folder()));
+  ASSERT_TRUE(first->held());
+  // Moving keeps the one lock; the moved-from marker must not release it.
+  InstanceMarker moved = std::move(*first);
+  first.reset();
+  EXPECT_TRUE(moved.held());
+  EXPECT_TRUE(InstanceMarker::Acquire("brvintro", folder()).alreadyRunning());
+
+  InstanceMarker other = InstanceMarker::Acquire("other", folder());
+  moved = std::move(other);  // assigning over a holder releases its lock
+  EXPECT_FALSE(InstanceMarker::Acquire("brvintro", folder()).alreadyRunning());
+  EXPECT_TRUE(InstanceMarker::Acquire("other", folder()).alreadyRunning());
+}
+
+TEST_F(MarkerTest, MarkerThatCannotBeMadeRunsAsFirstCopy) {
+  const std::string target = folder() + "/target";
+  ASSERT_EQ(::symlink(target.c_str(), (folder() + "/linked").c_str()), 0);
+  ASSERT_EQ(::mkdir((folder() + "/adir").c_str(), 0700), 0);
+  struct Case {
+    std::string name, folder;
+  } cases[] = {
+      {"brvintro", folder() + "/missing"},
+      {"brvintro", ""},
+      {"", folder()},
+      {"a/b", folder()},
+      {"..", folder()},
+      {std::string(256, 'x'), folder()},
+      {"linked", folder()},  // never follows a planted link
+      {"adir", folder()},
+  };
+  for (const Case& c : cases) {
+    InstanceMarker m = InstanceMarker::Acquire(c.name, c.folder);
+    EXPECT_FALSE(m.alreadyRunning()) << c.name << " in " << c.folder;
+    EXPECT_FALSE(m.held()) << c.name << " in " << c.folder;
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+
+  // A lock file left from an earlier run is simply reused.
+  InstanceMarker reused = InstanceMarker::Acquire("brvintro", folder());
+  reused = InstanceMarker::Acquire("other", folder());
+  EXPECT_TRUE(InstanceMarker::Acquire("brvintro", folder()).held());
+  struct stat st {};
+  ASSERT_EQ(::stat((folder() + "/brvintro").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ProgramFileName, IsTheRunningProgramsOwnFileName) {
+  EXPECT_EQ(OwnProgramFileName(),
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+  EXPECT_EQ(InstanceMarker::Acquire().exeName(), OwnProgramFileName());
+}
+
+TEST_F(MarkerTest, RuntimeFolderIsPrivateOrNothing) {
+  const std::string uid = std::to_string(::getuid());
+  const std::string own = folder() + "/brvintro-" + uid;
+
+  // A proper runtime folder is used as it is.
+  EXPECT_EQ(PrivateRuntimeFolder(folder().c_str(), "/nonexistent"), folder());
+
+  // Unset, relative or shared runtime folders fall back to our own, made 0700.
+  const std::string shared = folder() + "/shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/run", shared.c_str()}) {
+    EXPECT_EQ(PrivateRuntimeFolder(xdg, folder()), own) << (xdg ? xdg : "(unset)");
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+
+  // Our fallback must be a real folder of ours that nobody else may enter.
+  const std::string parentOpen = folder() + "/p1";
+  ASSERT_EQ(::mkdir(parentOpen.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((parentOpen + "/brvintro-" + uid).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((parentOpen + "/brvintro-" + uid).c_str(), 0755), 0);
+  EXPECT_EQ(PrivateRuntimeFolder(nullptr, parentOpen), "");
+
+  const std::string parentLink = folder() + "/p2";
+  ASSERT_EQ(::mkdir(parentLink.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(own.c_str(), (parentLink + "/brvintro-" + uid).c_str()), 0);
+  EXPECT_EQ(PrivateRuntimeFolder(nullptr, parentLink), "");
+
+  EXPECT_EQ(PrivateRuntimeFolder(nullptr, folder() + "/missing"), "");
+
+  // Without a folder the marker holds nothing and the copy runs as a first copy.
+  EXPECT_FALSE(InstanceMarker::Acquire("brvintro", "").alreadyRunning());
+}
+
+TEST_F(MarkerTest, SocketPathIsPerProgramFileAndTitle) {
+  const InstanceMarker m = InstanceMarker::Acquire("brvintro", folder());
+  const std::string path = m.socketPath("Brivant Intro");
+  EXPECT_EQ(path.rfind(folder() + "/brvintro.", 0), 0u) << path;
+  EXPECT_EQ(InstanceMarker::Acquire("brvintro", folder()).socketPath("Brivant Intro"), path);
+
+  // Titles that a plain replacement would merge stay apart.
+  std::vector<std::string> paths;
+  for (const char* title : {"Brivant Intro", "Brivant_Intro", "Brivant%20Intro", "Brivant/Intro", ""})
+    paths.push_back(m.socketPath(title));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i].find('/', folder().size() + 1), std::string::npos) << paths[i];
+    for (std::size_t j = i + 1; j < paths.size(); ++j) EXPECT_NE(paths[i], paths[j]);
+  }
+  EXPECT_NE(InstanceMarker::Acquire("BrvIntro", folder()).socketPath("Brivant Intro"), path);
+
+  // A name too long for a socket address still gives a usable, distinct path.
+  const std::string longName(200, 'n');
+  const InstanceMarker l = InstanceMarker::Acquire(longName, folder());
+  const std::string a = l.socketPath("Brivant Intro"), b = l.socketPath("Other");
+  EXPECT_FALSE(a.empty());
+  EXPECT_LT(a.size(), sizeof(sockaddr_un::sun_path));
+  EXPECT_NE(a, b);
+
+  EXPECT_EQ(InstanceMarker::Acquire("brvintro", folder() + "/missing").socketPath("Brivant Intro"), "");
+}
+
+class ServerTest : public MarkerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(marker_.held());
+    ASSERT_TRUE(server_.listen(marker_, "Brivant Intro"));
+  }
+  InstanceMarker secondCopy() const { return InstanceMarker::Acquire("brvintro", folder()); }
+  void expectNothingHeardFrom(const std::function<void()>& peer) {
+    const auto droppedBefore = dropped_.count();
+    const auto forwardBefore = forward_.count();
+    peer();
+    EXPECT_TRUE(WaitFor(dropped_, droppedBefore + 1));
+    EXPECT_EQ(forward_.count(), forwardBefore);
+  }
+
+  InstanceMarker marker_ = InstanceMarker::Acquire("brvintro", folder());
+  ComeForwardServer server_;
+  QSignalSpy forward_{&server_, &ComeForwardServer::comeForward};
+  QSignalSpy dropped_{&server_, &ComeForwardServer::dropped};
+};
+
+TEST_F(ServerTest, SecondCopyRequestComesForwardOnce) {
+  const InstanceMarker second = secondCopy();
+  ASSERT_TRUE(second.alreadyRunning());
+  EXPECT_EQ(QString::fromStdString(second.socketPath("Brivant Intro")), server_.socketPath());
+  EXPECT_TRUE(SendComeForward(second, "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+  // A later connection is handled after this one: if the request had counted
+  // twice we would see it by now.
+  expectNothingHeardFrom([&] { ::close(ConnectTo(server_.socketPath())); });
+  EXPECT_EQ(forward_.count(), 1);
+  EXPECT_EQ(dropped_.count(), 1);
+
+  EXPECT_TRUE(SendComeForward(second, "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 2));
+}
+
+TEST_F(ServerTest, AnythingButTheRequestIsDropped) {
+  const std::string request = kComeForwardRequest;
+  const std::string messages[] = {
+      "",
+      "come-forward",
+      "COME-FORWARD\n",
+      request + "x",
+      request + request,
+      "\n",
+      std::string(ComeForwardServer::kReadBound * 3, 'z'),
+      std::string("come-\0forward\n", 14),
+  };
+  for (const std::string& message : messages) {
+    SCOPED_TRACE(testing::PrintToString(message.substr(0, 20)));
+    expectNothingHeardFrom([&] {
+      const int fd = ConnectTo(server_.socketPath());
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::send(fd, message.data(), message.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(message.size()));
+      ::close(fd);
+    });
+  }
+}
+
+TEST_F(ServerTest, OversizedMessageIsCutOffWithoutStallingTheWindow) {
+  const QString path = server_.socketPath();
+  const std::string big(1 << 20, 'y');
+  ssize_t sent = -1;
+  // The writer blocks as the server stops reading, so it gets its own thread.
+  std::thread writer([&] {
+    const int fd = ConnectTo(path);
+    if (fd < 0) return;
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sent = ::send(fd, big.data(), big.size(), MSG_NOSIGNAL);
+    ::close(fd);
+  });
+  QTimer tick;
+  QSignalSpy ticks(&tick, &QTimer::timeout);
+  tick.start(10);
+  EXPECT_TRUE(WaitFor(dropped_, 1));
+  EXPECT_TRUE(WaitFor(ticks, 3));
+  writer.join();
+  EXPECT_LT(sent, static_cast<ssize_t>(big.size())) << "the server read the whole megabyte";
+  EXPECT_EQ(forward_.count(), 0);
+}
+
+TEST_F(ServerTest, SilentPeerBlocksNeitherTheLoopNorOthersAndIsTimedOut) {
+  const int silent = ConnectTo(server_.socketPath());
+  ASSERT_GE(silent, 0);
+  QTimer tick;
+  QSignalSpy ticks(&tick, &QTimer::timeout);
+  tick.start(10);
+  EXPECT_TRUE(WaitFor(ticks, 3));
+  EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+  EXPECT_EQ(dropped_.count(), 0) << "the silent peer was dropped before its time";
+  EXPECT_TRUE(WaitFor(dropped_, 1));
+  EXPECT_TRUE(ClosedByPeer(silent));
+  ::close(silent);
+  EXPECT_EQ(forward_.count(), 1);
+}
+
+TEST_F(ServerTest, ConnectionsBeyondTheCapAreClosedAndTheCapRecovers) {
+  std::vector<int> fds;
+  for (int i = 0; i < ComeForwardServer::kMaxConnections + 4; ++i) {
+    const int fd = ConnectTo(server_.socketPath());
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+  }
+  EXPECT_TRUE(WaitFor(dropped_, static_cast<qsizetype>(fds.size())));
+  for (const int fd : fds) {
+    EXPECT_TRUE(ClosedByPeer(fd));
+    ::close(fd);
+  }
+  // Every slot came back: a request is heard again.
+  EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+}
+
+TEST_F(ServerTest, RequestFromAnotherUserIsRefused) {
+  server_.setAcceptedUid(::getuid() + 1);
+  expectNothingHeardFrom([&] { EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro")); });
+}
+
+// The real thing needs root to become another user. Without root the check is
+// still exercised, through the accepted user id.
+TEST_F(ServerTest, ProcessOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) {
+    std::fprintf(stderr, "not root: refusing by accepted user id instead of a real other user\n");
+    server_.setAcceptedUid(::getuid() + 1);
+    expectNothingHeardFrom([&] { EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro")); });
+    return;
+  }
+  // Let the other user reach the socket, so only the server's own check stands.
+  ASSERT_EQ(::chmod(folder().c_str(), 0711), 0);
+  const QByteArray path = QFile::encodeName(server_.socketPath());
+  ASSERT_EQ(::chmod(path.constData(), 0777), 0);
+  const auto droppedBefore = dropped_.count();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    const ssize_t n = ::send(fd, kComeForwardRequest, std::strlen(kComeForwardRequest), MSG_NOSIGNAL);
+    ::_exit(n == static_cast<ssize_t>(std::strlen(kComeForwardRequest)) ? 0 : 4);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not even send";
+  EXPECT_TRUE(WaitFor(dropped_, droppedBefore + 1));
+  EXPECT_EQ(forward_.count(), 0);
+}
+
+TEST_F(ServerTest, OnlyTheSameTitleIsFound) {
+  const InstanceMarker second = secondCopy();
+  EXPECT_FALSE(SendComeForward(second, "Brivant Intro 2"));
+  EXPECT_FALSE(SendComeForward(second, ""));
+  EXPECT_FALSE(SendComeForward(InstanceMarker::Acquire("BrvIntro", folder()), "Brivant Intro"));
+  EXPECT_TRUE(SendComeForward(second, "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+}
+
+TEST_F(ServerTest, ASecondCopyNeverTakesOverTheSocket) {
+  const InstanceMarker second = secondCopy();
+  ComeForwardServer intruder;
+  EXPECT_FALSE(intruder.listen(second, "Brivant Intro"));
+  EXPECT_FALSE(server_.listen(marker_, "Brivant Intro")) << "listening twice";
+  EXPECT_TRUE(SendComeForward(second, "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+}
+
+TEST_F(MarkerTest, NothingListeningMeansNothingSent) {
+  const InstanceMarker first = InstanceMarker::Acquire("brvintro", folder());
+  const InstanceMarker second = InstanceMarker::Acquire("brvintro", folder());
+  ASSERT_TRUE(second.alreadyRunning());
+  EXPECT_FALSE(SendComeForward(second, "Brivant Intro"));
+
+  // A socket file left by a copy that died: refused, and the next holder
+  // listens over it.
+  const std::string path = first.socketPath("Brivant Intro");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_FALSE(SendComeForward(second, "Brivant Intro"));
+
+  ComeForwardServer server;
+  QSignalSpy forward(&server, &ComeForwardServer::comeForward);
+  ASSERT_TRUE(server.listen(first, "Brivant Intro"));
+  EXPECT_TRUE(SendComeForward(second, "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward, 1));
+}
+
+TEST(BringForwardTest, RestoresMinimisedAndShowsHidden) {
+  QWidget minimised;
+  minimised.show();
+  minimised.setWindowState(Qt::WindowMinimized);
+  ASSERT_TRUE(minimised.windowState() & Qt::WindowMinimized);
+  BringForward(&minimised);
+  EXPECT_FALSE(minimised.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(minimised.isVisible());
+
+  QWidget hidden;
+  BringForward(&hidden);
+  EXPECT_TRUE(hidden.isVisible());
+  EXPECT_FALSE(hidden.windowState() & Qt::WindowMinimized);
+  BringForward(nullptr);
+}
+
+}  // namespace
+}  // namespace brv

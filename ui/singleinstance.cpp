@@ -1,0 +1,272 @@
+#include "singleinstance.h"
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace brv {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 255;
+constexpr std::size_t kRequestLength = sizeof(kComeForwardRequest) - 1;
+// Long enough for a busy running copy to accept, short enough that a second
+// start never lingers.
+constexpr long kConnectTimeoutUs = 250'000;
+
+// A folder of ours that nobody else may enter. followLinks is for the folder
+// the environment names; the one we make ourselves must not be a link.
+bool IsPrivateFolder(const std::string& path, bool followLinks) {
+  struct stat st {};
+  const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  return rc == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// File-name characters kept as they are; everything else is %XX, so that two
+// different titles never share a socket.
+std::string EncodeTitle(const std::string& title) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : title) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::uint64_t Fnv1a(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+uid_t PeerUid(int fd, bool* ok) {
+  struct ucred cred {};
+  socklen_t len = sizeof cred;
+  *ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred;
+  return cred.uid;
+}
+
+}  // namespace
+
+std::string OwnProgramFileName() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+  std::string full(path, static_cast<std::size_t>(n));
+  std::string name = full.substr(full.rfind('/') + 1);
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  return name;
+}
+
+std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& fallbackParent) {
+  if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, true))
+    return xdgRuntimeDir;
+  const std::string own = fallbackParent + "/brvintro-" + std::to_string(::getuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return IsPrivateFolder(own, false) ? own : std::string();
+}
+
+std::string PrivateRuntimeFolder() {
+  return PrivateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+}
+
+InstanceMarker InstanceMarker::Acquire() {
+  return Acquire(OwnProgramFileName(), PrivateRuntimeFolder());
+}
+
+InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::string& folder) {
+  InstanceMarker marker;
+  if (exeName.empty() || exeName.size() > kMaxNameLength || exeName.find('/') != std::string::npos ||
+      exeName == "." || exeName == ".." || folder.empty())
+    return marker;
+  const std::string path = folder + "/" + exeName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return marker;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EWOULDBLOCK) {
+    ::close(fd);
+    return marker;
+  }
+  marker.fd_ = fd;
+  marker.alreadyRunning_ = rc != 0;
+  marker.exeName_ = exeName;
+  marker.folder_ = folder;
+  return marker;
+}
+
+InstanceMarker::InstanceMarker(InstanceMarker&& other) noexcept
+    : fd_(other.fd_),
+      alreadyRunning_(other.alreadyRunning_),
+      exeName_(std::move(other.exeName_)),
+      folder_(std::move(other.folder_)) {
+  other.fd_ = -1;
+  other.alreadyRunning_ = false;
+}
+
+InstanceMarker& InstanceMarker::operator=(InstanceMarker&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    alreadyRunning_ = other.alreadyRunning_;
+    exeName_ = std::move(other.exeName_);
+    folder_ = std::move(other.folder_);
+    other.fd_ = -1;
+    other.alreadyRunning_ = false;
+  }
+  return *this;
+}
+
+InstanceMarker::~InstanceMarker() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string InstanceMarker::socketPath(const std::string& title) const {
+  if (folder_.empty() || exeName_.empty()) return {};
+  std::string path = folder_ + "/" + exeName_ + "." + EncodeTitle(title) + ".sock";
+  if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
+  // Too long for a socket address: a fixed-length name from the same two parts.
+  char hashed[40];
+  std::snprintf(hashed, sizeof hashed, "/%016llx.sock",
+                static_cast<unsigned long long>(Fnv1a(exeName_ + '\0' + title)));
+  path = folder_ + hashed;
+  return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+}
+
+bool SendComeForward(const InstanceMarker& marker, const std::string& title) {
+  const std::string path = marker.socketPath(title);
+  if (path.empty()) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // A local connect waits only while the running copy's queue is full; the
+  // send timeout bounds that wait and the write.
+  timeval timeout{0, kConnectTimeoutUs};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  bool sent = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    bool ok = false;
+    const uid_t peer = PeerUid(fd, &ok);
+    if (ok && peer == ::getuid())
+      sent = ::send(fd, kComeForwardRequest, kRequestLength, MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(kRequestLength);
+  }
+  ::close(fd);
+  return sent;
+}
+
+ComeForwardServer::ComeForwardServer(QObject* parent)
+    : QObject(parent), server_(new QLocalServer(this)), acceptedUid_(::getuid()) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &ComeForwardServer::accept);
+}
+
+ComeForwardServer::~ComeForwardServer() = default;
+
+bool ComeForwardServer::listen(const InstanceMarker& marker, const QString& title) {
+  if (!marker.held() || server_->isListening()) return false;
+  const std::string path = marker.socketPath(title.toStdString());
+  if (path.empty()) return false;
+  const QString name = QString::fromStdString(path);
+  // We hold the lock, so a socket file here is left from a copy that died.
+  QLocalServer::removeServer(name);
+  return server_->listen(name);
+}
+
+QString ComeForwardServer::socketPath() const {
+  return server_->fullServerName();
+}
+
+void ComeForwardServer::accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    bool ok = false;
+    const uid_t peer = PeerUid(static_cast<int>(socket->socketDescriptor()), &ok);
+    if (!ok || peer != acceptedUid_ || open_ >= kMaxConnections) {
+      socket->abort();
+      socket->deleteLater();
+      emit dropped();
+      continue;
+    }
+    ++open_;
+    socket->setReadBufferSize(kReadBound);
+    socket->setProperty("brvRequest", QByteArray());
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, socket, [this, socket] { finish(socket, false); });
+    timer->start(kTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::readChannelFinished, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { read(socket); });
+    // The peer may already have written and closed before we got here.
+    read(socket);
+  }
+}
+
+void ComeForwardServer::read(QLocalSocket* socket) {
+  if (socket->property("brvDone").toBool()) return;
+  QByteArray got = socket->property("brvRequest").toByteArray();
+  const QByteArray expected(kComeForwardRequest, static_cast<int>(kRequestLength));
+  while (socket->bytesAvailable() > 0) {
+    got += socket->read(kReadBound);
+    if (got.size() > expected.size() || !expected.startsWith(got)) {
+      finish(socket, false);
+      return;
+    }
+  }
+  socket->setProperty("brvRequest", got);
+  // A request counts only once the peer has closed its side after it.
+  if (socket->state() != QLocalSocket::ConnectedState) finish(socket, got == expected);
+}
+
+void ComeForwardServer::finish(QLocalSocket* socket, bool heard) {
+  if (socket->property("brvDone").toBool()) return;
+  socket->setProperty("brvDone", true);
+  --open_;
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+  if (heard)
+    emit comeForward();
+  else
+    emit dropped();
+}
+
+void BringForward(QWidget* window) {
+  if (!window) return;
+  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace brv
