@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <exception>
+
+class QWidget;
+
+namespace brv {
+
+inline constexpr const char* kApplicationTitle = "Brivant Intro";
+
+// The one error report: a modal stop box captioned with the application
+// title, its text the message followed by ".". The same line goes to stderr,
+// so a log or a test can read what the user saw.
+void ShowErrorReport(QWidget* parent, const QString& message);
+
+// Runs an event handler; an error that escapes it is reported and the
+// program goes on.
+template <class Handler>
+void RunHandler(QWidget* parent, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowErrorReport(parent, QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace brv
