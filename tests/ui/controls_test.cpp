@@ -1,0 +1,610 @@
+// The window's custom controls, driven with simulated mouse and keys and
+// checked on the pixels they draw.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "checkbox.h"
+#include "fonts.h"
+#include "gradienttitle.h"
+#include "handcursor.h"
+#include "imagebutton.h"
+#include "measure.h"
+#include "picturebox.h"
+#include "qtfontmetrics.h"
+#include "textline.h"
+#include "tiledpanel.h"
+
+namespace brv {
+namespace {
+
+QPixmap Solid(int w, int h, QColor c) {
+  QPixmap pm(w, h);
+  pm.fill(c);
+  return pm;
+}
+
+QFont PixelFont(const QString& family, int px, bool bold) {
+  QFont f(family);
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+bool Contains(const QImage& img, QRgb colour, QRect area = {}) {
+  if (area.isNull()) area = img.rect();
+  area &= img.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+  return false;
+}
+
+// Bounding box of the pixels of one colour; null when there are none.
+QRect Find(const QImage& img, QRgb colour) {
+  QRect box;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// A white top-level window to put controls on.
+std::unique_ptr<QWidget> Window(int w = 300, int h = 120) {
+  auto win = std::make_unique<QWidget>();
+  win->resize(w, h);
+  QPalette pal = win->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  win->setPalette(pal);
+  win->setAutoFillBackground(true);
+  return win;
+}
+
+// ---- fonts and metrics ------------------------------------------------------
+
+struct FontCase {
+  const char* family;
+  int px;
+  bool bold;
+  int height;
+  int welcome;
+};
+
+TEST(Fonts, SubstitutesGiveTheLiberationMetrics) {
+  InstallFontSubstitutes();
+  for (const FontCase& c : {FontCase{"MS Sans Serif", 13, true, 15, 57},
+                            FontCase{"Arial", 37, true, 42, 162},
+                            FontCase{"MS Serif", 8, false, 9, 30}}) {
+    const QtFontMetrics fm(PixelFont(QString::fromLatin1(c.family), c.px, c.bold));
+    EXPECT_EQ(fm.lineHeight(), c.height) << c.family;
+    EXPECT_EQ(fm.advance(U"Welcome"), c.welcome) << c.family;
+  }
+}
+
+TEST(Fonts, PixelSizeSurvivesALaterSetFont) {
+  InstallFontSubstitutes();
+  TextLine line;
+  line.setFontPixelSize(13);
+  line.setFont(QFont(QStringLiteral("MS Sans Serif"), 30, QFont::Bold));
+  EXPECT_EQ(line.font().pixelSize(), 13);
+  EXPECT_TRUE(line.font().bold());
+  GradientTitle title;
+  title.setFont(QFont(QStringLiteral("Arial"), 8));
+  title.setFontPixelSize(37);
+  EXPECT_EQ(title.font().pixelSize(), 37);
+}
+
+// ---- panel ------------------------------------------------------------------
+
+TEST(TiledPanel, TilesFromItsOwnCornerAndCutsAtTheEdges) {
+  QImage tex(200, 200, QImage::Format_RGB32);
+  tex.fill(qRgb(220, 220, 220));
+  tex.setPixel(0, 0, qRgb(10, 20, 30));
+  tex.setPixel(199, 199, qRgb(40, 50, 60));
+  TiledPanel panel;
+  panel.setTexture(QPixmap::fromImage(tex));
+  panel.resize(450, 250);
+  const QImage img = Grab(panel);
+  ASSERT_EQ(img.size(), QSize(450, 250));
+  for (QPoint p : {QPoint(0, 0), QPoint(200, 0), QPoint(400, 0), QPoint(0, 200), QPoint(400, 200)})
+    EXPECT_EQ(img.pixel(p) & 0xFFFFFF, 0x0A141Eu) << p.x() << "," << p.y();
+  for (QPoint p : {QPoint(199, 199), QPoint(399, 199)})
+    EXPECT_EQ(img.pixel(p) & 0xFFFFFF, 0x28323Cu) << p.x() << "," << p.y();
+  EXPECT_EQ(img.pixel(449, 249) & 0xFFFFFF, 0xDCDCDCu);
+}
+
+// ---- title ------------------------------------------------------------------
+
+TEST(GradientTitle, BandsRunFromYellowToRedInSixteenEqualSteps) {
+  struct Case {
+    int y, height, green;
+  };
+  for (const Case& c : {Case{0, 42, 255}, Case{2, 42, 255}, Case{3, 42, 238}, Case{41, 42, 0},
+                        Case{39, 42, 0}, Case{38, 42, 17}, Case{0, 16, 255}, Case{15, 16, 0},
+                        Case{7, 16, 136}}) {
+    const QColor col = GradientTitle::bandColor(c.y, c.height);
+    EXPECT_EQ(col, QColor(255, c.green, 0)) << "row " << c.y << " of " << c.height;
+  }
+}
+
+TEST(GradientTitle, HeightIsOneLineWhateverTheText) {
+  InstallFontSubstitutes();
+  GradientTitle title;
+  title.setFont(PixelFont(QStringLiteral("Arial"), 37, true));
+  title.resize(549, 47);
+  EXPECT_EQ(title.height(), 42);
+  title.setText(QStringLiteral("A very long title that cannot possibly fit on one line of the window"));
+  EXPECT_EQ(title.height(), 42);
+  EXPECT_EQ(title.sizeHint().height(), 42);
+  title.setText(QString());
+  EXPECT_EQ(title.sizeHint().height(), 42);
+}
+
+TEST(GradientTitle, LettersYellowAtTopRedLowerWithNearBlackShadow) {
+  InstallFontSubstitutes();
+  auto win = Window(549, 60);
+  auto* title = new GradientTitle(win.get());
+  title->setFont(PixelFont(QStringLiteral("Arial"), 37, true));
+  title->setGeometry(0, 0, 549, 47);
+  title->setText(QStringLiteral("HELLO"));
+  const QImage img = Grab(*win);
+  const int h = title->height();
+  const int baseline = QFontMetrics(title->font()).ascent();
+  // Letter rows near the cap top take a light band, rows near the baseline a
+  // darker one; both exactly as the gradient says.
+  bool yellowish = false, reddish = false;
+  for (int y = 0; y < baseline; ++y) {
+    const QRgb band = GradientTitle::bandColor(y, h).rgb();
+    if (!Contains(img, band, QRect(0, y, 549, 1))) continue;
+    if (qGreen(band) >= 187) yellowish = true;
+    if (qGreen(band) <= 119) reddish = true;
+  }
+  EXPECT_TRUE(yellowish);
+  EXPECT_TRUE(reddish);
+  EXPECT_TRUE(Contains(img, qRgb(1, 0, 0)));
+  // Outside the letters the background stays.
+  EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+  // Centred: the ink starts as far from the left as it ends from the right.
+  QRect ink;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 549; ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFFu) ink |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(ink.isNull());
+  EXPECT_NEAR(ink.left(), 548 - ink.right(), 6);
+}
+
+TEST(GradientTitle, ShowsOnlyTheLeadingWordsThatFit) {
+  InstallFontSubstitutes();
+  GradientTitle title;
+  title.setFont(PixelFont(QStringLiteral("Arial"), 37, true));
+  title.resize(300, 42);
+  const QString text = QStringLiteral("Alpha Beta Gamma Delta Epsilon");
+  title.setText(text);
+  const QString shown = title.shownText();
+  const QFontMetrics fm(title.font());
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(text.startsWith(shown + QLatin1Char(' '))) << shown.toStdString();
+  EXPECT_LE(fm.horizontalAdvance(shown), 300);
+  const QString next = text.left(text.indexOf(QLatin1Char(' '), shown.size() + 1));
+  EXPECT_GT(fm.horizontalAdvance(next), 300);
+  title.resize(2000, 42);
+  EXPECT_EQ(title.shownText(), text);
+}
+
+TEST(GradientTitle, AmpersandPrefixHidesOneAndUnderlinesTheNext) {
+  InstallFontSubstitutes();
+  const auto draw = [](const QString& text) {
+    auto win = Window(549, 60);
+    auto* title = new GradientTitle(win.get());
+    title->setFont(PixelFont(QStringLiteral("Arial"), 37, true));
+    title->setGeometry(0, 0, 549, 47);
+    title->setText(text);
+    return Grab(*win);
+  };
+  const int baseline = QFontMetrics(PixelFont(QStringLiteral("Arial"), 37, true)).ascent();
+  const QRect above(0, 0, 549, baseline);
+  const QRect below(0, baseline + 1, 549, 60 - baseline - 1);
+  const QImage ab = draw(QStringLiteral("AB"));
+  const QImage prefixed = draw(QStringLiteral("A&B"));
+  const QImage doubled = draw(QStringLiteral("A&&B"));
+  // A lone prefix draws the same letters as none, plus an underline below them.
+  EXPECT_EQ(Find(prefixed.copy(above), qRgb(1, 0, 0)), Find(ab.copy(above), qRgb(1, 0, 0)));
+  EXPECT_FALSE(Contains(ab, qRgb(1, 0, 0), below));
+  EXPECT_TRUE(Contains(prefixed, qRgb(1, 0, 0), below));
+  // Two show one ampersand: wider ink than "AB", nothing underlined.
+  EXPECT_GT(Find(doubled, qRgb(1, 0, 0)).width(), Find(ab, qRgb(1, 0, 0)).width() + 10);
+  EXPECT_FALSE(Contains(doubled, qRgb(1, 0, 0), below));
+}
+
+// ---- image button -----------------------------------------------------------
+
+constexpr QRgb kGreenFace = 0xFF00C800;
+constexpr QRgb kDarkFace = 0xFF282828;
+constexpr QRgb kCyan = 0xFF00FFFF;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kOlive = 0xFF808000;
+
+// A 34 x 16 strip: each image an olive key colour with a coloured square.
+QPixmap GlyphStrip(int images) {
+  QImage strip(17 * images, 16, QImage::Format_RGB32);
+  strip.fill(kOlive);
+  QPainter p(&strip);
+  p.fillRect(4, 4, 9, 8, QColor::fromRgb(kCyan));
+  if (images == 2) p.fillRect(17 + 4, 4, 9, 8, QColor::fromRgb(kWhite));
+  return QPixmap::fromImage(strip);
+}
+
+ImageButton* Button(QWidget* parent, int group, int captionDown = 2, int images = 2) {
+  auto* b = new ImageButton(parent);
+  b->setGeometry(0, 0, 69, 35);
+  b->setFaceHeld(Solid(67, 35, QColor::fromRgb(kGreenFace)));
+  b->setFaceUp(Solid(67, 35, QColor::fromRgb(kDarkFace)));
+  b->setGlyph(GlyphStrip(images));
+  b->setNumGlyphs(images);
+  b->setGroupIndex(group);
+  b->setCaptionDown(captionDown);
+  b->setText(QStringLiteral("Next"));
+  b->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+  return b;
+}
+
+QRgb FaceColour(ImageButton& b) { return Grab(b).pixel(1, 1) | 0xFF000000; }
+
+TEST(ImageButton, HeldShowsGreenAndMovingOffThenReleasingDoesNotClick) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 2);
+  win->show();
+  QSignalSpy clicks(b, &ImageButton::clicked);
+  EXPECT_EQ(FaceColour(*b), kDarkFace);
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_EQ(b->look(), ImageButton::Look::Held);
+  EXPECT_EQ(FaceColour(*b), kGreenFace);
+  QTest::mouseMove(b, QPoint(200, 90));
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+  EXPECT_EQ(FaceColour(*b), kDarkFace);
+  QTest::mouseMove(b, QPoint(10, 10));
+  EXPECT_EQ(b->look(), ImageButton::Look::Held);
+  QTest::mouseMove(b, QPoint(200, 90));
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(200, 90));
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_FALSE(b->isLatched());
+  EXPECT_EQ(FaceColour(*b), kDarkFace);
+}
+
+TEST(ImageButton, ClickLatchesThenEmitsAndClickAgainLetsUp) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 1);
+  win->show();
+  bool latchedAtClick = false;
+  QObject::connect(b, &ImageButton::clicked, [&] { latchedAtClick = b->isLatched(); });
+  QSignalSpy clicks(b, &ImageButton::clicked);
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_TRUE(latchedAtClick);
+  EXPECT_EQ(b->look(), ImageButton::Look::Latched);
+  EXPECT_EQ(FaceColour(*b), kDarkFace);
+  // Pressing a latched button keeps it latched; letting go outside keeps it so.
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_EQ(b->look(), ImageButton::Look::Latched);
+  QTest::mouseMove(b, QPoint(200, 90));
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(200, 90));
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_TRUE(b->isLatched());
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_EQ(clicks.count(), 2);
+  EXPECT_FALSE(latchedAtClick);
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+}
+
+TEST(ImageButton, WithoutAllowAllUpAClickKeepsItLatched) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 1);
+  b->setAllowAllUp(false);
+  win->show();
+  QSignalSpy clicks(b, &ImageButton::clicked);
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 17));
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_EQ(clicks.count(), 2);
+  EXPECT_TRUE(b->isLatched());
+}
+
+TEST(ImageButton, LatchingReleasesTheGroupInTheSameWindowOnly) {
+  auto win = Window();
+  auto* panel = new QWidget(win.get());  // buttons may sit on different panels
+  ImageButton* back = Button(win.get(), 1);
+  ImageButton* print = Button(panel, 1);
+  ImageButton* next = Button(win.get(), 2);
+  auto other = Window();
+  ImageButton* elsewhere = Button(other.get(), 1);
+  win->show();
+  other->show();
+  print->setLatched(true);
+  next->setLatched(true);
+  elsewhere->setLatched(true);
+  QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_TRUE(back->isLatched());
+  EXPECT_FALSE(print->isLatched());
+  EXPECT_TRUE(next->isLatched());
+  EXPECT_TRUE(elsewhere->isLatched());
+}
+
+TEST(ImageButton, ReleaseLetsALatchedButtonUpAndNothingElse) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 3);
+  win->show();
+  QSignalSpy clicks(b, &ImageButton::clicked);
+  b->release();
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(30, 17));
+  ASSERT_TRUE(b->isLatched());
+  b->release();
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+  EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(ImageButton, PressedLooksShiftCaptionAndGlyphByCaptionDown) {
+  for (int down : {1, 2}) {
+    auto win = Window();
+    ImageButton* b = Button(win.get(), 1, down);
+    win->show();
+    const QRect upGlyph = Find(Grab(*b), kCyan);
+    const QRect upCaption = Find(Grab(*b), qRgb(0, 255, 128));
+    ASSERT_FALSE(upGlyph.isNull());
+    ASSERT_FALSE(upCaption.isNull());
+    EXPECT_EQ(upCaption.right() + 1 <= upGlyph.left(), true);  // caption first
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(30, 17));
+    EXPECT_EQ(Find(Grab(*b), kCyan).topLeft(), upGlyph.topLeft() + QPoint(down, down));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(30, 17));
+    ASSERT_TRUE(b->isLatched());
+    const QImage latched = Grab(*b);
+    EXPECT_EQ(Find(latched, kCyan).topLeft(), upGlyph.topLeft() + QPoint(down, down)) << down;
+    EXPECT_EQ(Find(latched, qRgb(0, 255, 128)).topLeft(), upCaption.topLeft() + QPoint(down, down));
+  }
+}
+
+TEST(ImageButton, PairIsCentredSunkenWithKeyColourTransparent) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 1);
+  win->show();
+  const QImage img = Grab(*b);
+  EXPECT_FALSE(Contains(img, kOlive));
+  EXPECT_TRUE(Contains(img, qRgb(0, 0, 0)));  // the sunken copy
+  const QRect caption = Find(img, qRgb(0, 255, 128));
+  const QRect glyph = Find(img, kCyan);
+  const QFontMetrics fm(b->font());
+  const int pairLeft = (69 - fm.horizontalAdvance(b->text()) - 17) / 2;
+  EXPECT_EQ(glyph.left(), pairLeft + fm.horizontalAdvance(b->text()) + 4);
+  EXPECT_GE(caption.left(), pairLeft);
+  EXPECT_LE(caption.left(), pairLeft + 2);
+  EXPECT_EQ(glyph.top(), (35 - 16) / 2 + 4);
+  // The two columns right of the 67-pixel face show the background colour.
+  EXPECT_EQ(img.pixel(68, 17) | 0xFF000000, b->palette().color(QPalette::Button).rgb() | 0xFF000000);
+}
+
+TEST(ImageButton, DisabledIgnoresTheMouseAndShowsItsDisabledLook) {
+  for (int images : {1, 2}) {
+    auto win = Window();
+    ImageButton* b = Button(win.get(), 2, 1, images);
+    win->show();
+    QSignalSpy clicks(b, &ImageButton::clicked);
+    b->setEnabled(false);
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(30, 17));
+    EXPECT_EQ(FaceColour(*b), kDarkFace);
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(30, 17));
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_FALSE(b->isLatched());
+    const QImage img = Grab(*b);
+    EXPECT_EQ(b->look(), ImageButton::Look::Disabled);
+    EXPECT_FALSE(Contains(img, qRgb(0, 255, 128))) << images;
+    EXPECT_FALSE(Contains(img, kCyan)) << images;
+    EXPECT_FALSE(Contains(img, kOlive)) << images;
+    if (images == 2) {
+      EXPECT_TRUE(Contains(img, kWhite));
+    }
+    b->setEnabled(true);
+    EXPECT_EQ(b->look(), ImageButton::Look::Up);
+    EXPECT_TRUE(Contains(Grab(*b), kCyan));
+  }
+}
+
+TEST(ImageButton, KeysNeverPressIt) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 2);
+  win->show();
+  EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+  QSignalSpy clicks(b, &ImageButton::clicked);
+  for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, k);
+  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+}
+
+// ---- picture ----------------------------------------------------------------
+
+TEST(PictureBox, KeyColourShowsTheTextureEverythingElseIsDrawnAsIs) {
+  constexpr QRgb kTexture = 0xFF3050A0;
+  struct Case {
+    const char* name;
+    QRgb key, inner;
+  };
+  for (const Case& c : {Case{"white key", 0xFFFFFFFF, 0xFFFF0000},
+                        Case{"framed", 0xFF000000, 0xFF00FF00}}) {
+    // A one-pixel frame of the key colour around a 4 x 3 block.
+    QImage pic(6, 5, QImage::Format_RGB32);
+    pic.fill(c.key);
+    QPainter(&pic).fillRect(1, 1, 4, 3, QColor::fromRgb(c.inner));
+    TiledPanel panel;
+    panel.setTexture(Solid(200, 200, QColor::fromRgb(kTexture)));
+    panel.resize(50, 50);
+    auto* box = new PictureBox(&panel);
+    box->move(10, 10);
+    box->setPicture(pic);
+    EXPECT_EQ(box->size(), QSize(6, 5)) << c.name;
+    const QImage img = Grab(panel);
+    EXPECT_EQ(img.pixel(10, 10) | 0xFF000000, kTexture) << c.name;
+    EXPECT_EQ(img.pixel(15, 14) | 0xFF000000, kTexture) << c.name;
+    EXPECT_EQ(img.pixel(11, 11) | 0xFF000000, c.inner) << c.name;
+    EXPECT_EQ(img.pixel(14, 13) | 0xFF000000, c.inner) << c.name;
+  }
+}
+
+TEST(PictureBox, TakesThePicturesExactSize) {
+  PictureBox box;
+  box.resize(40, 40);
+  QImage pic(123, 7, QImage::Format_RGB32);
+  pic.fill(Qt::blue);
+  box.setPicture(pic);
+  EXPECT_EQ(box.size(), QSize(123, 7));
+  box.setPicture(QImage());
+  EXPECT_EQ(box.size(), QSize(0, 0));
+  box.setPicture(pic);
+  box.clear();
+  EXPECT_EQ(box.size(), QSize(0, 0));
+}
+
+// ---- check box --------------------------------------------------------------
+
+TEST(CheckBox, OnlyUserTogglesRaiseChanged) {
+  auto win = Window(200, 40);
+  auto* box = new CheckBox(win.get());
+  box->setGeometry(4, 6, 125, 17);
+  box->setText(QStringLiteral("Don't Show This"));
+  win->show();
+  QSignalSpy changes(box, &CheckBox::changed);
+  box->setChecked(true);
+  box->setChecked(false);
+  EXPECT_EQ(changes.count(), 0);
+  bool stateAtSignal = false;
+  QObject::connect(box, &CheckBox::changed, [&] { stateAtSignal = box->isChecked(); });
+  // The box itself, then the caption: both toggle once.
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, 8));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(stateAtSignal);
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(80, 8));
+  EXPECT_EQ(changes.count(), 2);
+  EXPECT_FALSE(box->isChecked());
+  QTest::mouseClick(box, Qt::RightButton, {}, QPoint(80, 8));
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(changes.count(), 2);
+  QTest::keyClick(box, Qt::Key_Space);
+  EXPECT_EQ(changes.count(), 3);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus);
+}
+
+TEST(CheckBox, DrawsBoxAndCaptionRightOfIt) {
+  auto win = Window(200, 40);
+  auto* box = new CheckBox(win.get());
+  box->setGeometry(0, 0, 125, 17);
+  box->setText(QStringLiteral("Don't Show This"));
+  box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::WindowText, Qt::red);
+  box->setPalette(pal);
+  const QImage img = Grab(*win);
+  const QRect red = Find(img, qRgb(255, 0, 0));
+  ASSERT_FALSE(red.isNull());
+  EXPECT_GE(red.left(), CheckBox::kBoxSize + CheckBox::kCaptionGap);
+  EXPECT_LE(red.left(), CheckBox::kBoxSize + CheckBox::kCaptionGap + 2);
+  // Transparent: the window's white shows past the caption.
+  EXPECT_EQ(img.pixel(124, 1) & 0xFFFFFF, 0xFFFFFFu);
+  // Something other than white is drawn where the box is.
+  bool boxDrawn = false;
+  for (int x = 0; x < CheckBox::kBoxSize; ++x)
+    if ((img.pixel(x, 8) & 0xFFFFFF) != 0xFFFFFFu) boxDrawn = true;
+  EXPECT_TRUE(boxDrawn);
+}
+
+// ---- text line --------------------------------------------------------------
+
+TEST(TextLine, DrawsTheMeasuredLinesOneLineHeightApart) {
+  InstallFontSubstitutes();
+  auto win = Window(300, 80);
+  auto* line = new TextLine(win.get());
+  line->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+  line->setTextColor(QColor(0, 0, 255));
+  const QtFontMetrics fm(line->font());
+  const LineBox box = MeasureLine("Hello wide world", 80, fm);
+  ASSERT_EQ(box.lines.size(), 2u);
+  line->setGeometry(0, 0, box.Width, box.Height);
+  line->setBrokenLines(box.lines);
+  EXPECT_EQ(box.Height, 2 * 15 + 2);
+  const QImage img = Grab(*win);
+  EXPECT_TRUE(Contains(img, qRgb(0, 0, 255), QRect(0, 1, box.Width, 15)));
+  EXPECT_TRUE(Contains(img, qRgb(0, 0, 255), QRect(0, 16, box.Width, 15)));
+  // The ink stays inside the box: measuring and drawing agree.
+  const QRect ink = Find(img, qRgb(0, 0, 255));
+  EXPECT_GE(ink.left(), 1);
+  EXPECT_LE(ink.right(), box.Width - 1);
+}
+
+TEST(TextLine, UnderlinesThePrefixedCharacterOnly) {
+  InstallFontSubstitutes();
+  auto win = Window(300, 40);
+  auto* line = new TextLine(win.get());
+  line->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+  line->setTextColor(QColor(0, 0, 255));
+  const QtFontMetrics fm(line->font());
+  const LineBox box = MeasureLine("a&bc", 200, fm);
+  ASSERT_EQ(box.lines.size(), 1u);
+  line->setGeometry(0, 0, box.Width, box.Height);
+  line->setBrokenLines(box.lines);
+  const QImage img = Grab(*win);
+  const QFontMetrics qfm(line->font());
+  const int row = 1 + qfm.ascent() + qfm.underlinePos();
+  const int a = qfm.horizontalAdvance(QStringLiteral("a"));
+  const int ab = qfm.horizontalAdvance(QStringLiteral("ab"));
+  // A full run of text colour under "b", none under "a".
+  bool underB = true;
+  for (int x = 1 + a + 1; x < 1 + ab - 1; ++x)
+    underB = underB && (img.pixel(x, row) & 0xFFFFFF) == 0x0000FFu;
+  EXPECT_TRUE(underB);
+  bool underA = true;
+  for (int x = 2; x < a; ++x) underA = underA && (img.pixel(x, row) & 0xFFFFFF) == 0x0000FFu;
+  EXPECT_FALSE(underA);
+}
+
+TEST(TextLine, ALeftClickRaisesClicked) {
+  auto win = Window();
+  auto* line = new TextLine(win.get());
+  line->setGeometry(10, 10, 100, 18);
+  win->show();
+  QSignalSpy clicks(line, &TextLine::clicked);
+  QTest::mouseClick(line, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clicks.count(), 0);
+  QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(95, 15));
+  EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(TextLine, LabelShowsOneAmpersandForTwoAndSizesToIt) {
+  InstallFontSubstitutes();
+  TextLine label;
+  label.setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+  label.setAutoSize(true);
+  label.setText(QStringLiteral("A&&B"));
+  const QFontMetrics fm(label.font());
+  EXPECT_EQ(label.size(), QSize(fm.horizontalAdvance(QStringLiteral("A&B")), fm.height()));
+  label.setText(QStringLiteral("Screen On Startup"));
+  EXPECT_EQ(label.width(), fm.horizontalAdvance(QStringLiteral("Screen On Startup")));
+}
+
+// ---- pointer ----------------------------------------------------------------
+
+TEST(HandCursor, NumberSelectsArrowOrTheBuiltInHand) {
+  EXPECT_EQ(CursorForNumber(0).shape(), Qt::ArrowCursor);
+  EXPECT_EQ(CursorForNumber(1).shape(), Qt::ArrowCursor);
+  const QCursor hand = CursorForNumber(kHandCursorNumber);
+  EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(hand.hotSpot(), QPoint(6, 16));
+  EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,102 @@
+#include "gradienttitle.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <cmath>
+
+#include "mnemonic.h"
+
+namespace brv {
+
+namespace {
+
+constexpr int kBands = 16;
+constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine |
+                       Qt::TextShowMnemonic | Qt::TextExpandTabs;
+const QColor kShadow(1, 0, 0);
+
+int bandTop(int k, int height) {
+  return static_cast<int>(std::lround(static_cast<double>(k) * height / kBands));
+}
+
+}  // namespace
+
+GradientTitle::GradientTitle(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  fitHeight();
+}
+
+void GradientTitle::setText(const QString& text) {
+  text_ = text;
+  update();
+}
+
+QSize GradientTitle::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(ShownMnemonicText(text_)), fm.height()};
+}
+
+QSize GradientTitle::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void GradientTitle::fitHeight() {
+  // Auto-sized to one line: neither a description nor a layout may change it.
+  setFixedHeight(QFontMetrics(font()).height());
+}
+
+QColor GradientTitle::bandColor(int y, int height) {
+  int k = 0;
+  while (k < kBands - 1 && y >= bandTop(k + 1, height)) ++k;
+  return QColor(255, 255 - 17 * k, 0);
+}
+
+QString GradientTitle::shownText() const {
+  const QFontMetrics fm(font());
+  const auto fits = [&](const QString& s) { return fm.horizontalAdvance(ShownMnemonicText(s)) <= width(); };
+  if (fits(text_)) return text_;
+  // Keep words from the start while the line still fits; a first word wider
+  // than the title stays (cut at the edges) rather than showing nothing.
+  const QStringList words = text_.split(QLatin1Char(' '));
+  QString shown = words.front();
+  for (qsizetype i = 1; i < words.size(); ++i) {
+    const QString longer = shown + QLatin1Char(' ') + words[i];
+    if (!fits(longer)) break;
+    shown = longer;
+  }
+  return shown;
+}
+
+void GradientTitle::paintEvent(QPaintEvent*) {
+  const QString shown = shownText();
+  if (shown.isEmpty() || width() <= 0 || height() <= 0) return;
+
+  // The letters as a mask, then the bands kept only where the letters are.
+  QImage letters(size(), QImage::Format_ARGB32_Premultiplied);
+  letters.fill(Qt::transparent);
+  {
+    QPainter lp(&letters);
+    lp.setFont(font());
+    lp.setPen(Qt::black);
+    lp.drawText(rect(), kFlags, shown);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    for (int k = 0; k < kBands; ++k) {
+      const int top = bandTop(k, height());
+      lp.fillRect(0, top, width(), bandTop(k + 1, height()) - top, QColor(255, 255 - 17 * k, 0));
+    }
+  }
+
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(kShadow);
+  p.drawText(rect().translated(1, 1), kFlags, shown);
+  p.drawImage(0, 0, letters);
+}
+
+void GradientTitle::changeEvent(QEvent* event) {
+  pixelFont_.onChange(*this, *event);
+  if (event->type() == QEvent::FontChange) fitHeight();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace brv

@@ -1,0 +1,15 @@
+#include "handcursor.h"
+
+#include <QPixmap>
+
+namespace brv {
+
+QCursor HandCursor() {
+  return QCursor(QPixmap(QStringLiteral(":/brv/handcur.png")), 6, 16);
+}
+
+QCursor CursorForNumber(int number) {
+  return number == kHandCursorNumber ? HandCursor() : QCursor(Qt::ArrowCursor);
+}
+
+}  // namespace brv

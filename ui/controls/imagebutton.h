@@ -1,0 +1,92 @@
+#pragma once
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "pixelfont.h"
+
+namespace brv {
+
+// An image-faced button that latches: a click latches it (and releases the
+// other latched buttons of its group in the same window), a click on a latched
+// button lets it up again. Mouse only; keys never press it.
+class ImageButton : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ text WRITE setText)
+  Q_PROPERTY(QPixmap glyph READ glyph WRITE setGlyph)
+  Q_PROPERTY(int numGlyphs READ numGlyphs WRITE setNumGlyphs)
+  Q_PROPERTY(QPixmap faceHeld READ faceHeld WRITE setFaceHeld)
+  Q_PROPERTY(QPixmap faceUp READ faceUp WRITE setFaceUp)
+  Q_PROPERTY(int groupIndex READ groupIndex WRITE setGroupIndex)
+  Q_PROPERTY(bool allowAllUp READ allowAllUp WRITE setAllowAllUp)
+  Q_PROPERTY(int captionDown READ captionDown WRITE setCaptionDown)
+  Q_PROPERTY(bool latched READ isLatched WRITE setLatched)
+  Q_PROPERTY(QColor captionColor READ captionColor WRITE setCaptionColor)
+  Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
+
+ public:
+  enum class Look { Up, Held, Latched, Disabled };
+
+  explicit ImageButton(QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  QPixmap glyph() const { return glyph_; }
+  void setGlyph(const QPixmap& glyph);
+  int numGlyphs() const { return numGlyphs_; }
+  void setNumGlyphs(int n);
+  QPixmap faceHeld() const { return faceHeld_; }
+  void setFaceHeld(const QPixmap& face);
+  QPixmap faceUp() const { return faceUp_; }
+  void setFaceUp(const QPixmap& face);
+  int groupIndex() const { return groupIndex_; }
+  void setGroupIndex(int group) { groupIndex_ = group; }
+  bool allowAllUp() const { return allowAllUp_; }
+  void setAllowAllUp(bool allow) { allowAllUp_ = allow; }
+  int captionDown() const { return captionDown_; }
+  void setCaptionDown(int px);
+  bool isLatched() const { return latched_; }
+  void setLatched(bool latched);
+  QColor captionColor() const { return captionColor_; }
+  void setCaptionColor(const QColor& color);
+  int fontPixelSize() const { return pixelFont_.size(); }
+  void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
+
+  // Latched -> up; a button that is not latched is left alone.
+  void release() { setLatched(false); }
+
+  Look look() const;
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void rebuildGlyphs();
+  void releaseGroup();
+
+  QString text_;
+  QPixmap glyph_;
+  QPixmap glyphNormal_;    // first image, its key colour made transparent
+  QPixmap glyphDisabled_;  // second image, or one derived from the first
+  int numGlyphs_ = 1;
+  QPixmap faceHeld_;
+  QPixmap faceUp_;
+  int groupIndex_ = 0;
+  bool allowAllUp_ = true;
+  int captionDown_ = 1;
+  bool latched_ = false;
+  bool tracking_ = false;  // left button went down on us and is still down
+  bool inside_ = false;
+  QColor captionColor_{0, 255, 128};
+  PixelFontKeeper pixelFont_;
+};
+
+}  // namespace brv

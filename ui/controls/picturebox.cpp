@@ -1,0 +1,24 @@
+#include "picturebox.h"
+
+#include <QPainter>
+
+#include "keycolour.h"
+
+namespace brv {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+
+void PictureBox::setPicture(const QImage& picture) {
+  const QImage keyed = WithKeyColourTransparent(picture);
+  shown_ = keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed);
+  resize(shown_.size());
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  if (shown_.isNull()) return;
+  QPainter p(this);
+  p.drawPixmap(0, 0, shown_);
+}
+
+}  // namespace brv

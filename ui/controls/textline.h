@@ -1,0 +1,62 @@
+#pragma once
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "measure.h"
+#include "pixelfont.h"
+
+namespace brv {
+
+// A transparent text control. A page line draws the broken lines the layout
+// measured, in the box the window gives it; a plain label draws `text` on one
+// line with the ampersand prefix. Either way a left click raises clicked().
+class TextLine : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ text WRITE setText)
+  Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+  Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
+  Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
+
+ public:
+  explicit TextLine(QWidget* parent = nullptr);
+
+  // Page line: draws exactly these lines; the size stays the window's.
+  void setBrokenLines(std::vector<BrokenLine> lines);
+  const std::vector<BrokenLine>& brokenLines() const { return lines_; }
+
+  // Plain label: replaces any broken lines.
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  bool autoSize() const { return autoSize_; }
+  void setAutoSize(bool on);
+
+  // The palette's window text colour, which the text is drawn in.
+  QColor textColor() const { return palette().color(QPalette::WindowText); }
+  void setTextColor(const QColor& color);
+  int fontPixelSize() const { return pixelFont_.size(); }
+  void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
+
+  QSize sizeHint() const override;
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fitText();
+
+  std::vector<BrokenLine> lines_;
+  QString text_;
+  bool autoSize_ = false;
+  bool pressed_ = false;
+  PixelFontKeeper pixelFont_;
+};
+
+}  // namespace brv
