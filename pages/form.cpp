@@ -1,0 +1,197 @@
+#include "form.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "cmdline.h"
+#include "settings.h"
+
+namespace brv {
+namespace {
+
+// Page files and bitmaps can carry absurd sizes; positions saturate instead of
+// wrapping around.
+int sat(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+void IntroForm::FormCreate(const FormEnvironment& env) {
+  settingsFile_ = env.settingsFile;
+  window_.SetDontShowChecked(LoadDontShowIntro(settingsFile_));
+  const CommandLine cl = ReadCommandLine(env.args, env.cwd);
+  fields_.PageFileName = cl.PageFileName;
+  fields_.StartPage = cl.StartPage;
+  fields_.ReturnPage = cl.ReturnPage;
+}
+
+void IntroForm::FormShow() {
+  fields_.DefaultHeight = window_.WindowHeight();
+  // A missing page file leaves the height as it was: the window's own.
+  view_.WindowHeight = fields_.DefaultHeight;
+  ShowPage(fields_.StartPage);
+}
+
+void IntroForm::FormKeyPress(char& key) {
+  // Each test on the character as typed; the character is not consumed.
+  const char typed = key;
+  if (typed == 13) NextClick();
+  if (typed == 8) BackClick();
+  if (typed == 27) btnCloseClick();
+}
+
+void IntroForm::NextClick() {
+  window_.Release(Button::Next);
+  if (fields_.ReturnPage != 0) {
+    ShowPage(fields_.ReturnPage);
+    fields_.ReturnPage = 0;  // not reached when the page failed: the return stays pending
+    return;
+  }
+  if (fields_.NextPage > 0) ShowPage(fields_.NextPage);
+}
+
+void IntroForm::BackClick() {
+  window_.Release(Button::Back);
+  if (fields_.ReturnPage != 0) {
+    ShowPage(fields_.ReturnPage);
+    fields_.ReturnPage = 0;
+    return;
+  }
+  if (fields_.BackPage > 0) ShowPage(fields_.BackPage);
+}
+
+void IntroForm::btnCloseClick() {
+  window_.Release(Button::Close);
+  window_.CloseWindow();
+}
+
+void IntroForm::TxtClick(int line) {
+  if (line < 1 || line > kPageItems) return;
+  const LineView& lv = view_.Lines[line - 1];
+  // A hidden line cannot be clicked; its Link may be left from an earlier page.
+  if (!lv.Visible) return;
+  if (lv.Link != 0) ShowPage(lv.Link);
+}
+
+void IntroForm::lDontShowClick() {
+  window_.SetDontShowChecked(!window_.DontShowChecked());
+  SaveSetting();
+}
+
+void IntroForm::DontShowChange() { SaveSetting(); }
+
+void IntroForm::SaveSetting() { SaveDontShowIntro(settingsFile_, window_.DontShowChecked()); }
+
+void IntroForm::ShowPage(std::int32_t n) {
+  for (LineView& l : view_.Lines) l.Visible = false;
+  for (PictureView& p : view_.Pictures) p.Visible = false;
+  view_.TitleText.clear();
+  view_.TitleVisible = true;
+  fields_.NextPage = 0;
+  view_.NextEnabled = false;
+  fields_.BackPage = 0;
+  view_.BackEnabled = false;
+
+  if (!IsExistingFile(fields_.PageFileName)) {
+    window_.Present(view_);
+    return;
+  }
+
+  const PageEntry page = ReadPage(fields_.PageFileName, n);
+  view_.PageNumberText = "- " + std::to_string(n) + " -";
+  view_.TitleText = page.Title;
+  int y = sat(std::int64_t{window_.TitleBottom()} + kItemGap);
+  fields_.NextPage = page.NextPage;
+  view_.NextEnabled = fields_.NextPage > 0;
+  fields_.BackPage = page.BackPage;
+  view_.BackEnabled = fields_.BackPage > 0;
+  view_.DontShowVisible = fields_.NextPage == 0 || fields_.BackPage == 0;
+
+  try {
+    for (int i = 0; i < kPageItems; ++i) LayoutLine(i, page.Lines[i], page.Pictures[i], y);
+  } catch (...) {
+    // The window shows the page as far as it was placed; the height and the
+    // Close and Print buttons stay as they were.
+    window_.Present(view_);
+    throw;
+  }
+
+  const int need = sat(std::int64_t{y} + kBottomExtra + window_.BottomBarHeight());
+  view_.WindowHeight = std::max(need, fields_.DefaultHeight);
+  window_.Present(view_);
+  window_.RedrawCloseAndPrint();
+}
+
+void IntroForm::LayoutLine(int i, const LineEntry& line, const PictureEntry& picture, int& y) {
+  LineView& lv = view_.Lines[i];
+  PictureView& pv = view_.Pictures[i];
+
+  lv.Link = line.Link;
+  lv.Top = y;
+  const bool isLink = line.Link > 0;
+  lv.Style = isLink ? LineStyle::BoldUnderline : LineStyle::Bold;
+  lv.Color = isLink ? LineColor::Blue : LineColor::Black;
+  lv.Cursor = isLink ? crHandPoint : crDefault;
+
+  pv.Path = picture.Path;
+  bool shown = false;
+  if (!picture.Path.empty()) {
+    const std::string onDisk = PicturePathOnDisk(picture.Path);
+    if (window_.FileExists(onDisk)) {
+      const PictureSize size = window_.ReadPicture(i + 1, onDisk);
+      pv.Width = size.Width;
+      pv.Height = size.Height;
+      pv.Visible = shown = true;
+    }
+  }
+  const std::int64_t bw = shown ? pv.Width : 0;
+  const std::int64_t bh = shown ? pv.Height : 0;
+  const std::int64_t w = window_.ContentWidth();
+
+  if (picture.Placement == PicturePlacement::Center) {
+    lv.Left = kMargin;
+    SetLineCaption(lv, line, sat(w - 2 * kMargin));
+    if (lv.Visible) y = sat(std::int64_t{y} + lv.Height + kItemGap);
+    pv.Top = y;
+    pv.Left = sat((w - bw) / 2);
+    if (shown) y = sat(std::int64_t{y} + bh + kItemGap);
+    return;
+  }
+
+  if (picture.Placement == PicturePlacement::Left) {
+    pv.Left = kMargin;
+    pv.Top = y;
+    const std::int64_t x = shown ? kMargin + bw + kSideGap : kMargin;
+    lv.Left = sat(x);
+    SetLineCaption(lv, line, sat(w - x - kMargin));
+  } else {
+    std::int64_t r = w - kMargin;
+    if (shown) {
+      pv.Left = sat(r - bw);
+      pv.Top = y;
+      r = r - bw - kSideGap;
+    }
+    lv.Left = kMargin;
+    SetLineCaption(lv, line, sat(r - kMargin));
+  }
+  std::int64_t h = lv.Visible ? lv.Height : 0;
+  if (shown && bh > h) h = bh;
+  if (h > 0) y = sat(std::int64_t{y} + h + kItemGap);
+}
+
+void IntroForm::SetLineCaption(LineView& line, const LineEntry& entry, int available) {
+  line.Text = entry.Text;
+  LineBox box = window_.MeasureLine(line.Text, available, line.Style);
+  line.Width = box.Width;
+  line.Height = box.Height;
+  line.Lines = std::move(box.lines);
+  line.Visible = !line.Text.empty();
+  if (available > line.Width) {
+    const std::int64_t spare = std::int64_t{available} - line.Width;
+    if (entry.Alignment == LineAlignment::Center) line.Left = sat(line.Left + spare / 2);
+    if (entry.Alignment == LineAlignment::Right) line.Left = sat(line.Left + spare);
+  }
+}
+
+}  // namespace brv

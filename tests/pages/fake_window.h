@@ -1,0 +1,109 @@
+#pragma once
+// A window for the page logic's tests: a fixed-width font (7 x 16, so a
+// one-line box is 18 high like the real lines' font), the real window's
+// measurements, picture sizes from a table, and a record of what was asked.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "form.h"
+#include "measure.h"
+#include "window.h"
+
+namespace brv::testing {
+
+struct MeasureCall {
+  std::string text;
+  int width;
+  LineStyle style;
+};
+
+class FakeWindow final : public IntroWindow {
+ public:
+  int contentWidth = 549;
+  int titleBottom = 58;
+  int bottomBarHeight = 39;
+  int windowHeight = 565;
+  bool dontShowChecked = false;
+
+  std::map<std::string, PictureSize> pictures;  // by on-disk path
+  std::set<std::string> badPictures;            // exist but are not bitmaps
+  std::map<std::string, PictureSize> boxes;     // measured sizes forced by text
+
+  // Everything the page logic did to the window, in order.
+  std::vector<std::string> calls;
+  std::vector<PageView> presented;
+  mutable std::vector<MeasureCall> measured;
+  std::vector<std::pair<int, std::string>> reads;
+
+  int ContentWidth() const override { return contentWidth; }
+  int TitleBottom() const override { return titleBottom; }
+  LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override {
+    measured.push_back({std::string(text), width, style});
+    LineBox box = brv::MeasureLine(text, width, FixedMetrics(7, 16));
+    if (auto it = boxes.find(std::string(text)); it != boxes.end()) {
+      box.Width = it->second.Width;
+      box.Height = it->second.Height;
+    }
+    return box;
+  }
+  bool FileExists(const std::string& path) const override { return IsExistingFile(path); }
+  PictureSize ReadPicture(int index, const std::string& path) override {
+    reads.emplace_back(index, path);
+    if (badPictures.count(path)) throw PictureError(path + " is not a valid bitmap");
+    auto it = pictures.find(path);
+    return it == pictures.end() ? PictureSize{} : it->second;
+  }
+  int BottomBarHeight() const override { return bottomBarHeight; }
+  int WindowHeight() const override { return windowHeight; }
+
+  void Present(const PageView& view) override {
+    calls.push_back("Present");
+    presented.push_back(view);
+  }
+  void RedrawCloseAndPrint() override { calls.push_back("RedrawCloseAndPrint"); }
+  void Release(Button button) override {
+    static const char* names[] = {"Next", "Back", "Close", "Print"};
+    calls.push_back(std::string("Release ") + names[static_cast<int>(button)]);
+  }
+  void CloseWindow() override { calls.push_back("CloseWindow"); }
+  bool DontShowChecked() const override { return dontShowChecked; }
+  void SetDontShowChecked(bool checked) override {
+    calls.push_back(checked ? "SetDontShowChecked 1" : "SetDontShowChecked 0");
+    dontShowChecked = checked;
+  }
+};
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "brvpagesXXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  std::string write(const std::string& name, const std::string& content) const {
+    const std::string p = file(name);
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace brv::testing
