@@ -1,0 +1,211 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tempfolder.h"
+
+namespace {
+
+using brvtest::ReadFile;
+using brvtest::TempFolder;
+using brvtest::WriteFile;
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsFilePath, Folders) {
+  {
+    EnvVar xdg("XDG_CONFIG_HOME", "/x/conf");
+    EnvVar home("HOME", "/home/u");
+    EXPECT_EQ(brv::SettingsFilePath(), "/x/conf/Brivant.ini");
+  }
+  {
+    EnvVar xdg("XDG_CONFIG_HOME", "");
+    EnvVar home("HOME", "/home/u");
+    EXPECT_EQ(brv::SettingsFilePath(), "/home/u/.config/Brivant.ini");
+  }
+  {
+    EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+    EnvVar home("HOME", "/home/u");
+    EXPECT_EQ(brv::SettingsFilePath(), "/home/u/.config/Brivant.ini");
+  }
+  {
+    EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+    EnvVar home("HOME", nullptr);
+    const std::string path = brv::SettingsFilePath();
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_TRUE(path.ends_with("/.config/Brivant.ini")) << path;
+  }
+}
+
+struct LoadCase {
+  std::string file;  // empty: no file at all
+  bool checked;
+};
+
+TEST(LoadDontShowIntro, Table) {
+  const LoadCase cases[] = {
+      {"[Brivant]\nDontShowIntro=1\n", true},
+      {"[Brivant]\nDontShowIntro=2\n", true},
+      {"[Brivant]\nDontShowIntro=257\n", true},
+      {"[Brivant]\nDontShowIntro=-1\n", true},
+      {"[Brivant]\nDontShowIntro=$FF\n", true},
+      {"[Brivant]\nDontShowIntro=0\n", false},
+      {"[Brivant]\nDontShowIntro=256\n", false},
+      {"[Brivant]\nDontShowIntro=yes\n", false},
+      {"[Brivant]\nDontShowIntro=\n", false},
+      {"[Brivant]\nOther=1\n", false},
+      {"[Other]\nDontShowIntro=1\n", false},
+      {"", false},
+      {"[Brivant]\nDontShowIntro= 1 \n", true},
+      {"[Brivant]\nDontShowIntro=\"1\"\n", true},
+      {"[Brivant]\nDontShowIntro=' 1'\n", true},
+      {"[bRiVaNt]\r\ndontshowintro=1", true},
+      // Twelve characters are read, so a long value is cut to a number.
+      {"[Brivant]\nDontShowIntro=000000000001\n", true},
+      {"[Brivant]\nDontShowIntro=0000000000001\n", false},
+      {"[Brivant]\nDontShowIntro=0000000000010\n", true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("Brivant.ini");
+    if (!c.file.empty()) WriteFile(path, c.file);
+    EXPECT_EQ(brv::LoadDontShowIntro(path), c.checked) << c.file;
+    // Loading never writes.
+    if (c.file.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(ReadFile(path), c.file);
+    }
+  }
+}
+
+TEST(SaveDontShowIntro, PreservesEveryOtherByte) {
+  const std::string before =
+      "\xEF\xBB\xBF; host settings\r\n"
+      "[Window]\r\nLeft=10\r\n\r\n"
+      "[bRiVaNt]\r\n  dontshowintro = 0\r\nLanguage=de\r\n\r\n"
+      "[Brivant]\r\nDontShowIntro=0\r\n"
+      "[Last]\r\nX=\"quoted\"";
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, before);
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
+  const std::string on =
+      "\xEF\xBB\xBF; host settings\r\n"
+      "[Window]\r\nLeft=10\r\n\r\n"
+      "[bRiVaNt]\r\n  dontshowintro =1\r\nLanguage=de\r\n\r\n"
+      "[Brivant]\r\nDontShowIntro=0\r\n"
+      "[Last]\r\nX=\"quoted\"";
+  EXPECT_EQ(ReadFile(path), on);
+  EXPECT_TRUE(brv::LoadDontShowIntro(path));
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, false));
+  std::string off = on;
+  off.replace(off.find("intro =1"), 8, "intro =0");
+  EXPECT_EQ(ReadFile(path), off);
+  EXPECT_FALSE(brv::LoadDontShowIntro(path));
+}
+
+TEST(SaveDontShowIntro, AddsKeyAndSectionKeepingTheFileStyle) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[Brivant]\r\nLanguage=de", "[Brivant]\r\nLanguage=de\r\nDontShowIntro=1\r\n"},
+      {"[Other]\nA=1\n", "[Other]\nA=1\n[Brivant]\nDontShowIntro=1\n"},
+      {"; only a comment", "; only a comment\n[Brivant]\nDontShowIntro=1\n"},
+  };
+  for (const auto& [before, after] : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("Brivant.ini");
+    WriteFile(path, before);
+    ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
+    EXPECT_EQ(ReadFile(path), after);
+  }
+}
+
+TEST(SaveDontShowIntro, CreatesFolderAndFile) {
+  TempFolder dir;
+  const std::string path = dir.file("config/deeper/Brivant.ini");
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
+  EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=1\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, false));
+  EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+}
+
+TEST(SaveDontShowIntro, ToggleWritesEachTime) {
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  for (const bool state : {true, false, true, true, false}) {
+    ASSERT_TRUE(brv::SaveDontShowIntro(path, state));
+    EXPECT_EQ(brv::LoadDontShowIntro(path), state);
+  }
+  EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+}
+
+TEST(SaveDontShowIntro, UnwritableFolderReportsFailure) {
+  TempFolder dir;
+  if (::geteuid() == 0) {
+    // Permissions do not stop root; a folder below a regular file cannot be
+    // made by anyone.
+    WriteFile(dir.file("notafolder"), "x");
+    EXPECT_FALSE(brv::SaveDontShowIntro(dir.file("notafolder/Brivant.ini"), true));
+    EXPECT_EQ(ReadFile(dir.file("notafolder")), "x");
+    EXPECT_FALSE(brv::SaveDontShowIntro(dir.file("notafolder/sub/Brivant.ini"), true));
+  } else {
+    const std::string folder = dir.file("locked");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/Brivant.ini";
+    WriteFile(path, "[Brivant]\nDontShowIntro=0\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    EXPECT_FALSE(brv::SaveDontShowIntro(path, true));
+    EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+    EXPECT_FALSE(brv::SaveDontShowIntro(folder + "/new/Brivant.ini", true));
+  }
+}
+
+TEST(SaveDontShowIntro, SymbolicLinkStaysALink) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.file("shared"));
+  const std::string target = dir.file("shared/Brivant.ini");
+  WriteFile(target, "[Brivant]\nDontShowIntro=0\n");
+  std::filesystem::create_directory(dir.file("config"));
+  const std::string link = dir.file("config/Brivant.ini");
+  std::filesystem::create_symlink(target, link);
+  ASSERT_TRUE(brv::SaveDontShowIntro(link, true));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), "[Brivant]\nDontShowIntro=1\n");
+  EXPECT_TRUE(brv::LoadDontShowIntro(link));
+}
+
+}  // namespace
