@@ -1,0 +1,241 @@
+"""A private print server for tests: its own cupsd with its own configuration,
+on a loopback port and a Unix socket, with a queue that writes each job as a
+PDF file into a folder the test reads.
+
+    with PrintServer() as cups:
+        run_program(env=cups.env(base_env))
+        pdf = cups.wait_for_output()
+
+Nothing here touches the machine's own print setup.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+CUPSD = "/usr/sbin/cupsd"
+PDF_PPD = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+QUEUE = "testpdf"
+
+
+class PrintServerError(RuntimeError):
+    pass
+
+
+def _free_loopback_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class PrintServer:
+    """default: make the PDF queue the server's default destination (False
+    leaves the server with the queue but without a default).
+    accepting: False makes the queue reject new jobs.
+    enabled: False stops the queue (jobs are held, not printed)."""
+
+    def __init__(self, default=True, accepting=True, enabled=True):
+        self.default = default
+        self.accepting = accepting
+        self.enabled = enabled
+        self.root = None
+        self.cupsd = None
+        self.stopped = False
+
+    # --- paths -------------------------------------------------------------
+
+    @property
+    def socket_path(self):
+        return os.path.join(self.root, "cups.sock")
+
+    @property
+    def out_dir(self):
+        return os.path.join(self.root, "out")
+
+    @property
+    def output(self):
+        return os.path.join(self.out_dir, "job.pdf")
+
+    @property
+    def home(self):
+        # A private HOME without ~/.cups/lpoptions, so no client-side
+        # default sneaks in.
+        return os.path.join(self.root, "home")
+
+    def env(self, base=None):
+        """The environment a client of this server needs: the server's socket,
+        a private HOME, and no client-side default destination."""
+        env = dict(os.environ if base is None else base)
+        for name in ("PRINTER", "LPDEST", "CUPS_USER"):
+            env.pop(name, None)
+        env["CUPS_SERVER"] = self.socket_path
+        env.setdefault("HOME", self.home)
+        return env
+
+    # --- life cycle ----------------------------------------------------------
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        # Filters run as user lp, so every folder up to the spool must be
+        # searchable by lp: a mkdtemp folder is 0700.
+        self.root = tempfile.mkdtemp(prefix="brv-cups-")
+        os.chmod(self.root, 0o755)
+        for sub in ("etc", "spool", "spool/tmp", "cache", "state", "log", "home"):
+            os.makedirs(os.path.join(self.root, sub), exist_ok=True)
+            os.chmod(os.path.join(self.root, sub), 0o755)
+        os.makedirs(self.out_dir)
+        os.chmod(self.out_dir, 0o777)
+        os.chmod(os.path.join(self.root, "spool/tmp"), 0o1777)
+        self._write_config(_free_loopback_port())
+        self._log = open(os.path.join(self.root, "log", "cupsd.out"), "wb")
+        self.cupsd = subprocess.Popen(
+            [CUPSD, "-f", "-c", self._etc("cupsd.conf"), "-s", self._etc("cups-files.conf")],
+            stdout=self._log, stderr=subprocess.STDOUT, env=self._admin_env())
+        try:
+            self._wait_running()
+            self._add_queue()
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        if self.cupsd is not None:
+            if self.stopped:
+                self.resume()
+            if self.cupsd.poll() is None:
+                self.cupsd.terminate()
+                try:
+                    self.cupsd.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.cupsd.kill()
+                    self.cupsd.wait()
+            self.cupsd = None
+            self._log.close()
+        if self.root and not os.environ.get("BRV_KEEP_CUPS"):
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def pause(self):
+        """Freeze the scheduler: clients connect but get no answer until
+        resume(), so a hand-over to it takes as long as the test wants."""
+        os.kill(self.cupsd.pid, signal.SIGSTOP)
+        self.stopped = True
+
+    def resume(self):
+        os.kill(self.cupsd.pid, signal.SIGCONT)
+        self.stopped = False
+
+    # --- administration ---------------------------------------------------
+
+    def lp(self, *args, check=True):
+        """Run a CUPS command-line tool against this server."""
+        r = subprocess.run(list(args), env=self._admin_env(), capture_output=True, text=True,
+                           timeout=60)
+        if check and r.returncode != 0:
+            raise PrintServerError("%s failed: %s%s\n%s" % (
+                " ".join(args), r.stdout, r.stderr, self.error_log()))
+        return r.stdout
+
+    def jobs(self):
+        """Lines of lpstat for every job not yet completed."""
+        return [l for l in self.lp("lpstat", "-o", check=False).splitlines() if l.strip()]
+
+    def completed_jobs(self):
+        return [l for l in self.lp("lpstat", "-W", "completed", "-o", check=False).splitlines()
+                if l.strip()]
+
+    def wait_for_output(self, timeout=120):
+        """Wait until no job is pending and the PDF file is written; return its
+        path. A job that fails leaves no file and raises."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.jobs() and os.path.exists(self.output) and os.path.getsize(self.output) > 0:
+                return self.output
+            time.sleep(0.1)
+        raise PrintServerError("no printout within %ss; jobs: %s\n%s" % (
+            timeout, self.jobs(), self.error_log()))
+
+    def error_log(self):
+        try:
+            with open(os.path.join(self.root, "log", "error_log"), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    # --- inside ------------------------------------------------------------
+
+    def _etc(self, name):
+        return os.path.join(self.root, "etc", name)
+
+    def _admin_env(self):
+        env = dict(os.environ)
+        for name in ("PRINTER", "LPDEST"):
+            env.pop(name, None)
+        env["CUPS_SERVER"] = self.socket_path
+        env["HOME"] = self.home
+        return env
+
+    def _write_config(self, port):
+        r = self.root
+        with open(self._etc("cups-files.conf"), "w") as f:
+            f.write("\n".join([
+                "ServerRoot %s/etc" % r,
+                "RequestRoot %s/spool" % r,
+                "TempDir %s/spool/tmp" % r,
+                "CacheDir %s/cache" % r,
+                "StateDir %s/state" % r,
+                "AccessLog %s/log/access_log" % r,
+                "ErrorLog %s/log/error_log" % r,
+                "PageLog %s/log/page_log" % r,
+                "Printcap %s/etc/printcap" % r,
+                "ServerBin /usr/lib/cups",
+                "DataDir /usr/share/cups",
+                "FileDevice Yes",
+                "SystemGroup root",
+                ""]))
+        with open(self._etc("cupsd.conf"), "w") as f:
+            f.write("\n".join([
+                "LogLevel info",
+                "Listen 127.0.0.1:%d" % port,
+                "Listen %s" % self.socket_path,
+                "Browsing No",
+                "DefaultAuthType None",
+                "WebInterface No",
+                "ErrorPolicy abort-job",
+                "<Location />",
+                "  Order allow,deny",
+                "  Allow 127.0.0.1",
+                "  Allow @LOCAL",
+                "</Location>",
+                ""]))
+
+    def _wait_running(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.cupsd.poll() is not None:
+                raise PrintServerError("cupsd ended at start:\n" + self.error_log())
+            r = subprocess.run(["lpstat", "-r"], env=self._admin_env(), capture_output=True,
+                               text=True)
+            if r.returncode == 0 and "not running" not in r.stdout and "running" in r.stdout:
+                return
+            time.sleep(0.05)
+        raise PrintServerError("cupsd did not come up:\n" + self.error_log())
+
+    def _add_queue(self):
+        self.lp("lpadmin", "-p", QUEUE, "-E", "-v", "file://" + self.output, "-P", PDF_PPD)
+        if self.default:
+            self.lp("lpadmin", "-d", QUEUE)
+        if not self.accepting:
+            self.lp("cupsreject", QUEUE)
+        if not self.enabled:
+            self.lp("cupsdisable", QUEUE)

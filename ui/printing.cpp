@@ -1,0 +1,134 @@
+#include "printing.h"
+
+#include <cups/cups.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "printscale.h"
+
+namespace brv {
+namespace {
+
+// The print under way is marked by a child of the application, so a press
+// during the hand-over can tell.
+constexpr const char* kBusyMarker = "brvPrintInProgress";
+
+class BusyMarker {
+ public:
+  BusyMarker() : marker_(new QObject(qApp)) { marker_->setObjectName(kBusyMarker); }
+  ~BusyMarker() { delete marker_; }
+  BusyMarker(const BusyMarker&) = delete;
+  BusyMarker& operator=(const BusyMarker&) = delete;
+  static bool Present() { return qApp->findChild<QObject*>(kBusyMarker, Qt::FindDirectChildrenOnly); }
+
+ private:
+  QObject* marker_;
+};
+
+QImage CaptureClientArea(QWidget* window) {
+  QImage image(window->size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  window->render(&image, QPoint(), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return image;
+}
+
+// Renders the page as a PDF laid out for the printer: its default paper,
+// the image at the printable area's top-left corner.
+bool RenderPage(QPrinter& printer, const QImage& image, const QString& file) {
+  // Writing to a file switches to the PDF engine, which has margins of its
+  // own; keep the printer's, so the printable area stays the device's.
+  const QPageLayout layout = printer.pageLayout();
+  printer.setOutputFileName(file);
+  printer.setPageLayout(layout);
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const PrintSize size = PrintedSize(image.width(), image.height(), printer.width(), printer.height());
+  painter.drawImage(QRect(0, 0, size.Width, size.Height), image);
+  painter.end();
+  return true;
+}
+
+// Sends the file as one job with an empty name and the destination's
+// default options. False when the destination refuses to open a job; once
+// it is open, failures go unreported, but the job is always ended.
+bool SendJob(const QString& printerName, const QString& file) {
+  const QByteArray name = printerName.toLocal8Bit();
+  int optionCount = 0;
+  cups_option_t* options = nullptr;
+  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr)) {
+    for (int i = 0; i < dest->num_options; ++i)
+      optionCount = cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
+    cupsFreeDests(1, dest);
+  }
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "", optionCount, options);
+  if (job == 0) {
+    cupsFreeOptions(optionCount, options);
+    return false;
+  }
+  QFile pdf(file);
+  if (pdf.open(QIODevice::ReadOnly) &&
+      cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "", CUPS_FORMAT_PDF, 1) ==
+          HTTP_STATUS_CONTINUE) {
+    while (!pdf.atEnd()) {
+      const QByteArray chunk = pdf.read(64 * 1024);
+      if (chunk.isEmpty() ||
+          cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), static_cast<size_t>(chunk.size())) !=
+              HTTP_STATUS_CONTINUE)
+        break;
+    }
+    cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+  } else {
+    // A job that never got its document would wait on the server.
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+  }
+  cupsFreeOptions(optionCount, options);
+  return true;
+}
+
+// Everything that talks to the print system. Runs on a worker thread;
+// returns the message of a failure to open the job.
+std::optional<const char*> HandOver(const QImage& image) {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return kNoDefaultPrinter;
+  QTemporaryDir dir;
+  if (!dir.isValid()) return kPrinterNotValid;
+  const QString file = dir.filePath("page.pdf");
+  QPrinter printer(info, QPrinter::HighResolution);
+  // A printer made from its name starts at A4; follow the queue's paper.
+  printer.setPageSize(info.defaultPageSize());
+  printer.setDocName(QString());
+  if (!RenderPage(printer, image, file)) return kPrinterNotValid;
+  if (!SendJob(info.printerName(), file)) return kPrinterNotValid;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void PrintWindow(QWidget* window) {
+  if (BusyMarker::Present()) throw PrintError(kPrintingInProgress);
+  BusyMarker busy;
+  const QImage image = CaptureClientArea(window);
+  std::optional<const char*> failure;
+  std::unique_ptr<QThread> worker(QThread::create([&] { failure = HandOver(image); }));
+  QEventLoop loop;
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  if (failure) throw PrintError(*failure);
+}
+
+}  // namespace brv

@@ -1,0 +1,26 @@
+#pragma once
+#include <stdexcept>
+
+class QWidget;
+
+namespace brv {
+
+// A print that could not be started; the message is shown as it is, the
+// error report adds the full stop.
+class PrintError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
+inline constexpr const char* kPrinterNotValid = "Printer selected is not valid";
+inline constexpr const char* kPrintingInProgress = "Printing in progress";
+
+// Prints the window as it looks now on one page of the default printer,
+// scaled to fit the printable area at its top-left corner. Talking to the
+// print system happens off the GUI thread; meanwhile this runs the event loop,
+// so the window keeps repainting and taking input. Throws PrintError when no
+// job could be opened; later failures of the print system are not reported.
+void PrintWindow(QWidget* window);
+
+}  // namespace brv
