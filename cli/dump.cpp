@@ -1,0 +1,85 @@
+#include "dump.h"
+
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include "cmdline.h"
+#include "number.h"
+#include "text.h"
+
+namespace brvcli {
+
+namespace {
+
+const char* AlignmentName(brv::LineAlignment a) {
+  switch (a) {
+    case brv::LineAlignment::Center:
+      return "Center";
+    case brv::LineAlignment::Right:
+      return "Right";
+    case brv::LineAlignment::Left:
+      break;
+  }
+  return "Left";
+}
+
+const char* PlacementName(brv::PicturePlacement p) {
+  switch (p) {
+    case brv::PicturePlacement::Left:
+      return "Left";
+    case brv::PicturePlacement::Right:
+      return "Right";
+    case brv::PicturePlacement::Center:
+      break;
+  }
+  return "Center";
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+nlohmann::ordered_json PageJson(const std::string& file, std::int32_t n, const brv::PageEntry& page) {
+  nlohmann::ordered_json json;
+  json["file"] = brv::DecodeText(file);
+  json["page"] = n;
+  json["section"] = brv::PageSectionName(n);
+  json["title"] = brv::DecodeText(page.Title);
+  json["next"] = page.NextPage;
+  json["back"] = page.BackPage;
+  json["lines"] = nlohmann::ordered_json::array();
+  json["pictures"] = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < page.Lines.size(); ++i) {
+    const brv::LineEntry& line = page.Lines[i];
+    json["lines"].push_back({{"index", i + 1},
+                             {"text", brv::DecodeText(line.Text)},
+                             {"link", line.Link},
+                             {"alignment", AlignmentName(line.Alignment)}});
+  }
+  for (std::size_t i = 0; i < page.Pictures.size(); ++i) {
+    const brv::PictureEntry& picture = page.Pictures[i];
+    json["pictures"].push_back({{"index", i + 1},
+                                {"path", brv::DecodeText(picture.Path)},
+                                {"placement", PlacementName(picture.Placement)}});
+  }
+  return json;
+}
+
+int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args.size() > 2) return kUsageError;
+  const std::int32_t n = brv::NumberOrDefault(args[0], 1);
+  const std::string name = args.size() == 2 ? args[1] : std::string(brv::kDefaultPageFile);
+  const std::string file = brv::FullPath(name, brv::CurrentDirectory());
+  if (file.empty() || !IsFile(file)) {
+    err << "brvintro-pages: no page file " << (file.empty() ? name : file) << "\n";
+    return 1;
+  }
+  out << PageJson(file, n, brv::ReadPage(file, n)).dump(2) << "\n";
+  return 0;
+}
+
+}  // namespace brvcli

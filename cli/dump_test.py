@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Runs brvintro-pages dump on real page files: one page, the defaults, a
+missing page file and wrong usage. Usage: dump_test.py PATH-TO-brvintro-pages"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TOOL = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def check(what, got, expected):
+    if got != expected:
+        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+
+
+def run(args, cwd):
+    return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60)
+
+
+def empty_lines(start=1):
+    return [{"index": i, "text": "", "link": 0, "alignment": "Left"} for i in range(start, 11)]
+
+
+def empty_pictures(start=1):
+    return [{"index": i, "path": "", "placement": "Center"} for i in range(start, 11)]
+
+
+with tempfile.TemporaryDirectory() as folder:
+    folder = os.path.realpath(folder)
+    os.mkdir(os.path.join(folder, "pages"))
+    page_file = os.path.join(folder, "pages", "intro.ini")
+    with open(page_file, "wb") as f:
+        f.write(b"[P1]\r\nTitle=Wrong\r\n"
+                b"[p3]\r\ntitle=  Gr\xfc\xdfe  \r\nNext=$10\r\n"
+                b"L1=@5,C,More\r\nL2=C,_\r\nL3='r,Total'\r\n"
+                b"B1=r,art\\logo.bmp\r\nB2=L,\r\n")
+    with open(os.path.join(folder, "BRVIntro.ini"), "wb") as f:
+        f.write(b"[P1]\nTitle=Default file\nNext=0\n")
+
+    # One page, with a relative page file name and Windows-1252 text.
+    r = run(["dump", "3", "pages/intro.ini"], folder)
+    check("page exit code", r.returncode, 0)
+    check("page stderr", r.stderr, b"")
+    got = json.loads(r.stdout.decode("utf-8"))
+    expected = {
+        "file": page_file, "page": 3, "section": "P3", "title": "Gr\u00fc\u00dfe",
+        "next": 16, "back": 2,
+        "lines": [{"index": 1, "text": "More", "link": 5, "alignment": "Center"},
+                  {"index": 2, "text": " ", "link": 0, "alignment": "Center"},
+                  {"index": 3, "text": "Total", "link": 0, "alignment": "Right"}] + empty_lines(4),
+        "pictures": [{"index": 1, "path": "art\\logo.bmp", "placement": "Right"},
+                     {"index": 2, "path": "L,", "placement": "Center"}] + empty_pictures(3),
+    }
+    check("page json", got, expected)
+    check("key order", list(got.keys()),
+          ["file", "page", "section", "title", "next", "back", "lines", "pictures"])
+
+    # The default page file, and a PAGE that is no number counts as page 1.
+    for page in ["1", "x"]:
+        r = run(["dump", page], folder)
+        check(f"default file exit code ({page})", r.returncode, 0)
+        got = json.loads(r.stdout.decode("utf-8"))
+        check(f"default file ({page})", (got["file"], got["page"], got["title"], got["next"], got["back"]),
+              (os.path.join(folder, "BRVIntro.ini"), 1, "Default file", 0, 0))
+
+    # A missing section is an empty page, not an error.
+    r = run(["dump", "-3", "pages/intro.ini"], folder)
+    got = json.loads(r.stdout.decode("utf-8"))
+    check("empty page", (r.returncode, got["section"], got["title"], got["next"], got["back"], got["lines"]),
+          (0, "P-3", "", -2, -4, empty_lines()))
+
+    # A page file that does not exist (or is a folder): one line naming it.
+    for name in ["nothere.ini", "pages"]:
+        r = run(["dump", "1", name], folder)
+        check(f"missing {name} exit code", r.returncode, 1)
+        check(f"missing {name} stdout", r.stdout, b"")
+        lines = r.stderr.decode().splitlines()
+        check(f"missing {name} one line", len(lines), 1)
+        if lines and os.path.join(folder, name) not in lines[0]:
+            failures.append(f"missing {name}: stderr does not name the path: {lines[0]!r}")
+
+    # Wrong usage: usage text on stderr, exit 2, nothing on stdout.
+    for args in [[], ["dump"], ["dump", "1", "a.ini", "b"], ["show", "1"], ["--help"]]:
+        r = run(args, folder)
+        check(f"usage {args} exit code", r.returncode, 2)
+        check(f"usage {args} stdout", r.stdout, b"")
+        if b"usage: brvintro-pages dump PAGE [PAGEFILE]" not in r.stderr:
+            failures.append(f"usage {args}: no usage text on stderr: {r.stderr!r}")
+
+for failure in failures:
+    print("FAIL:", failure)
+print(f"{len(failures)} failure(s)")
+sys.exit(1 if failures else 0)
