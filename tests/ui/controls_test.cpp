@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "checkbox.h"
@@ -196,6 +197,9 @@ TEST(GradientTitle, ShowsOnlyTheLeadingWordsThatFit) {
   EXPECT_GT(fm.horizontalAdvance(next), 300);
   title.resize(2000, 42);
   EXPECT_EQ(title.shownText(), text);
+  // A first word wider than the title is kept (cut at the edges), not dropped.
+  title.resize(60, 42);
+  EXPECT_EQ(title.shownText(), QStringLiteral("Alpha"));
 }
 
 TEST(GradientTitle, AmpersandPrefixHidesOneAndUnderlinesTheNext) {
@@ -558,17 +562,43 @@ TEST(TextLine, UnderlinesThePrefixedCharacterOnly) {
   line->setBrokenLines(box.lines);
   const QImage img = Grab(*win);
   const QFontMetrics qfm(line->font());
-  const int row = 1 + qfm.ascent() + qfm.underlinePos();
   const int a = qfm.horizontalAdvance(QStringLiteral("a"));
   const int ab = qfm.horizontalAdvance(QStringLiteral("ab"));
-  // A full run of text colour under "b", none under "a".
-  bool underB = true;
-  for (int x = 1 + a + 1; x < 1 + ab - 1; ++x)
-    underB = underB && (img.pixel(x, row) & 0xFFFFFF) == 0x0000FFu;
-  EXPECT_TRUE(underB);
-  bool underA = true;
-  for (int x = 2; x < a; ++x) underA = underA && (img.pixel(x, row) & 0xFFFFFF) == 0x0000FFu;
-  EXPECT_FALSE(underA);
+  // Some row below the baseline is text colour all along "b" and not along "a".
+  const auto solid = [&](int y, int from, int to) {
+    for (int x = from; x < to; ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) != 0x0000FFu) return false;
+    return true;
+  };
+  int underB = 0, underA = 0;
+  for (int y = 1 + qfm.ascent(); y < 1 + qfm.height(); ++y) {
+    underB += solid(y, 1 + a + 1, 1 + ab - 1);
+    underA += solid(y, 2, a);
+  }
+  EXPECT_GE(underB, 1);
+  EXPECT_EQ(underA, 0);
+}
+
+TEST(TextLine, AnUnderlinedFontUnderlinesTheWholeLine) {
+  InstallFontSubstitutes();
+  auto win = Window(300, 40);
+  auto* line = new TextLine(win.get());
+  QFont f = PixelFont(QStringLiteral("MS Sans Serif"), 13, true);
+  f.setUnderline(true);
+  line->setFont(f);
+  line->setTextColor(QColor(0, 0, 255));
+  const LineBox box = MeasureLine("go there", 200, QtFontMetrics(line->font()));
+  line->setGeometry(0, 0, box.Width, box.Height);
+  line->setBrokenLines(box.lines);
+  const QImage img = Grab(*win);
+  const QFontMetrics qfm(line->font());
+  int longest = 0;
+  for (int y = 1 + qfm.ascent(); y < 1 + qfm.height(); ++y) {
+    int blue = 0;
+    for (int x = 0; x < box.Width; ++x) blue += (img.pixel(x, y) & 0xFFFFFF) == 0x0000FFu;
+    longest = std::max(longest, blue);
+  }
+  EXPECT_GE(longest, box.Width - 4);
 }
 
 TEST(TextLine, ALeftClickRaisesClicked) {

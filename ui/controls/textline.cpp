@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
+#include <QRegion>
 
 #include "mnemonic.h"
 
@@ -61,22 +61,35 @@ void TextLine::paintEvent(QPaintEvent*) {
   }
   // Same metrics as the measuring, so every run lands where it was measured.
   const QFontMetrics fm(font());
-  const int underlineGap = fm.underlinePos();
-  const int underlineWidth = std::max(1, fm.lineWidth());
+  QFont underlinedFont = font();
+  underlinedFont.setUnderline(true);
   for (std::size_t k = 0; k < lines_.size(); ++k) {
-    const int baseline = 1 + static_cast<int>(k) * fm.height() + fm.ascent();
+    const int top = 1 + static_cast<int>(k) * fm.height();
+    const int baseline = top + fm.ascent();
     for (const TextRun& run : lines_[k].runs) {
       const QString s = QString::fromUcs4(run.text.data(), static_cast<qsizetype>(run.text.size()));
       const int x = 1 + run.x;
-      p.drawText(x, baseline, s);
+      // Prefixed characters: the same run drawn underlined, clipped to their
+      // columns, so each pixel is drawn once and the glyphs stay where the
+      // unbroken run puts them.
+      QRegion marked;
       for (std::size_t i : run.underlined) {
         if (i >= run.text.size()) continue;
-        const QString before = QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i));
-        const QString upTo = QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i + 1));
-        const int left = x + fm.horizontalAdvance(before);
-        const int right = x + fm.horizontalAdvance(upTo);
-        p.fillRect(left, baseline + underlineGap, right - left, underlineWidth, textColor());
+        const int left = fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i)));
+        const int right = fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i + 1)));
+        marked += QRect(x + left, top, right - left, fm.height());
       }
+      if (marked.isEmpty()) {
+        p.drawText(x, baseline, s);
+        continue;
+      }
+      p.setClipRegion(QRegion(rect()) - marked);
+      p.drawText(x, baseline, s);
+      p.setClipRegion(marked);
+      p.setFont(underlinedFont);
+      p.drawText(x, baseline, s);
+      p.setFont(font());
+      p.setClipping(false);
     }
   }
 }
