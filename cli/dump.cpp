@@ -7,6 +7,7 @@
 #include "cmdline.h"
 #include "number.h"
 #include "text.h"
+#include "view.h"
 
 namespace brvcli {
 
@@ -69,7 +70,18 @@ nlohmann::ordered_json PageJson(const std::string& file, std::int32_t n, const b
   return json;
 }
 
-int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args = words;
+  ViewOptions view;
+  std::string why;
+  if (!TakeViewOptions(args, view, why)) {
+    err << "brvintro-pages: " << why << "\n";
+    return kUsageError;
+  }
+  if (view.view && !view.metrics) {
+    err << "brvintro-pages: --view needs --metrics fixed:CW,LH; the real window fonts come with the window\n";
+    return kUsageError;
+  }
   if (args.empty() || args.size() > 2) return kUsageError;
   const std::int32_t n = brv::NumberOrDefault(args[0], 1);
   const std::string name = args.size() == 2 ? args[1] : std::string(brv::kDefaultPageFile);
@@ -78,7 +90,9 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "brvintro-pages: no page file " << (file.empty() ? name : file) << "\n";
     return 1;
   }
-  out << PageJson(file, n, brv::ReadPage(file, n)).dump(2) << "\n";
+  nlohmann::ordered_json json = PageJson(file, n, brv::ReadPage(file, n));
+  if (view.view) json["view"] = ViewJson(file, n, view);
+  out << json.dump(2) << "\n";
   return 0;
 }
 

@@ -9,8 +9,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brvintro-pages dump PAGE [PAGEFILE]\n"
-    "  dump   print page PAGE of PAGEFILE (default BRVIntro.ini) as JSON\n";
+    "usage: brvintro-pages dump PAGE [PAGEFILE] [--view --metrics fixed:CW,LH [--default-height N]]\n"
+    "  dump   print page PAGE of PAGEFILE (default BRVIntro.ini) as JSON\n"
+    "         --view --metrics fixed:CW,LH [--default-height N]: add the page as laid\n"
+    "         out with a model font (CW x LH pixels) in the intro window\n";
 
 }  // namespace
 

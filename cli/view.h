@@ -1,0 +1,31 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brvcli {
+
+// What `--view` lays pages out with: a model font and the intro window's
+// measurements.
+struct ViewOptions {
+  bool view = false;
+  bool metrics = false;  // given with --metrics
+  int charWidth = 0;
+  int lineHeight = 0;
+  std::int32_t defaultHeight = 565;
+};
+
+inline constexpr int kViewContentWidth = 549;
+inline constexpr int kViewTitleBottom = 58;
+inline constexpr int kViewBottomBarHeight = 39;
+
+// Takes --view, --metrics fixed:CW,LH and --default-height N out of `args`.
+// False, with a reason, for a malformed or repeated option.
+bool TakeViewOptions(std::vector<std::string>& args, ViewOptions& options, std::string& error);
+
+// Page n of `file` as the window would show it first when started on it.
+nlohmann::ordered_json ViewJson(const std::string& file, std::int32_t n, const ViewOptions& options);
+
+}  // namespace brvcli
