@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -53,7 +54,11 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font);
 class FixedMetrics final : public FontMetrics {
  public:
   FixedMetrics(int cw, int lh) : cw_(cw), lh_(lh) {}
-  int advance(std::u32string_view run) const override { return cw_ * static_cast<int>(run.size()); }
+  int advance(std::u32string_view run) const override {
+    // Saturates rather than overflowing for absurd widths.
+    const long long w = static_cast<long long>(cw_) * static_cast<long long>(run.size());
+    return static_cast<int>(w > INT_MAX ? INT_MAX : w < INT_MIN ? INT_MIN : w);
+  }
   int lineHeight() const override { return lh_; }
   int averageCharWidth() const override { return cw_; }
 

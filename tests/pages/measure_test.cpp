@@ -134,6 +134,18 @@ TEST(MeasureLineTabs, StopsFollowAverageWidthAndSurviveZero) {
   }
 }
 
+// Fonts with absurd metrics give absurd but defined boxes.
+TEST(MeasureLineExtremes, HugeMetricsSaturate) {
+  const LineBox box = MeasureLine("ab\tcd ef", 100, FixedMetrics(INT_MAX, INT_MAX));
+  ASSERT_EQ(box.lines.size(), 2u);
+  EXPECT_GT(box.Width, 1000000);
+  EXPECT_GT(box.Height, 1000000);
+  const LineBox zero = MeasureLine("ab\tcd ef", 100, FixedMetrics(0, 0));
+  EXPECT_EQ(zero.lines.size(), 1u);
+  EXPECT_EQ(zero.Width, 2);
+  EXPECT_EQ(zero.Height, 2);
+}
+
 // Whatever the input: at most 255 characters come out, every line but a
 // single-word one fits, and the box is the lines' extent + 2.
 TEST(MeasureLineInvariants, HoldForScrambledInput) {
