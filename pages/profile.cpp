@@ -206,31 +206,92 @@ bool HasLineBreak(std::string_view s) {
   return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
 }
 
+// The next header line at or after `from`: only the "[" characters are
+// visited, so looking for a section near the end of a large file costs little
+// more than reading it. `start` is where the text begins (after a BOM).
+bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line& line, std::string_view& name) {
+  std::size_t pos = from;
+  while (pos < all.size()) {
+    const void* hit = std::memchr(all.data() + pos, '[', all.size() - pos);
+    if (!hit) return false;
+    const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - all.data());
+    std::size_t begin = bracket;
+    while (begin > start && IsBlank(all[begin - 1])) --begin;
+    if (begin != start && all[begin - 1] != '\n' && all[begin - 1] != '\r') {
+      pos = bracket + 1;  // a "[" inside a line
+      continue;
+    }
+    std::size_t end = bracket;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
+    std::size_t next = end;
+    if (next < all.size()) next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
+    const ParsedLine p = ParseLine(all.substr(begin, end - begin));
+    if (p.kind == LineKind::Header) {
+      line = Line{begin, end, next};
+      name = p.name;
+      return true;
+    }
+    pos = next;
+  }
+  return false;
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(const std::string& path) {
-  int error = 0;
-  exists_ = !path.empty() && ReadWholeFile(path, bytes_, nullptr, &error);
-  if (!exists_) bytes_.clear();
+  // One read into a buffer that is not cleared first: the file is large at
+  // times, and only the bytes read are ever looked at.
+  if (path.empty()) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  data_.reset(new char[capacity]);
+  std::size_t got = 0;
+  bool ok = true;
+  for (;;) {
+    if (got == capacity) {  // the file grew while being read
+      const std::size_t bigger = capacity * 2;
+      std::unique_ptr<char[]> grown(new char[bigger]);
+      std::memcpy(grown.get(), data_.get(), got);
+      data_ = std::move(grown);
+      capacity = bigger;
+    }
+    const ssize_t n = ::read(fd, data_.get() + got, capacity - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) {
+    data_.reset();
+    return;
+  }
+  size_ = got;
+  exists_ = true;
 }
 
 std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_view section) const {
   if (!exists_) return std::nullopt;
-  const std::string_view all(bytes_);
-  LineScanner lines(all, ContentStart(all));
-  Line line;
-  while (lines.next(line)) {
-    const ParsedLine p = ParseLine(all.substr(line.begin, line.end - line.begin));
-    if (p.kind != LineKind::Header || !SameName(p.name, section)) continue;
+  const std::string_view all = bytes();
+  const std::size_t start = ContentStart(all);
+  std::string_view name;
+  Line header;
+  for (std::size_t pos = start; NextHeader(all, start, pos, header, name); pos = header.next) {
+    if (!SameName(name, section)) continue;
     SectionRange range;
-    range.begin = line.next;
+    range.begin = header.next;
     range.end = all.size();
-    while (lines.next(line)) {
-      if (ParseLine(all.substr(line.begin, line.end - line.begin)).kind == LineKind::Header) {
-        range.end = line.begin;
-        break;
-      }
-    }
+    Line following;
+    if (NextHeader(all, start, header.next, following, name)) range.end = following.begin;
     return range;
   }
   return std::nullopt;
@@ -238,7 +299,7 @@ std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_vi
 
 std::optional<std::string_view> ProfileFile::findKey(SectionRange range, std::string_view key) const {
   if (key.empty()) return std::nullopt;
-  const std::string_view part = std::string_view(bytes_).substr(0, range.end);
+  const std::string_view part = bytes().substr(0, range.end);
   LineScanner lines(part, range.begin);
   Line line;
   while (lines.next(line)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,11 @@ class ProfileFile {
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
   std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
 
+  std::string_view bytes() const { return {data_.get(), size_}; }
+
   bool exists_ = false;
-  std::string bytes_;
+  std::unique_ptr<char[]> data_;  // the whole file, read at once
+  std::size_t size_ = 0;
 };
 
 // One read of one value, opening the file for it.

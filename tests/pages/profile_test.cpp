@@ -74,6 +74,14 @@ TEST(ProfileRead, Table) {
       {"binary bytes", "\xFF\xFE[\x80]\n\x01=\x02\n[P1]\nTitle=\xE9t\xE9\n", "P1", "Title", "\xE9t\xE9"},
       {"letters beyond ASCII match exactly", "[P\xC9]\nTitle=x\n", "P\xE9", "Title", def},
       {"tab around the key", "[P1]\n\tTitle\t=\tHi\t\n", "P1", "Title", "Hi"},
+      {"[ inside a value is no header", "[P1]\nTitle=a [P2] b\nNext=3\n", "P2", "Next", def},
+      {"[ inside a value does not end the section", "[P1]\nTitle=a [P2] b\nNext=3\n", "P1", "Next", "3"},
+      {"header after a value with [", "[P1]\nTitle=[x\n[P2]\nNext=3\n", "P2", "Next", "3"},
+      {"[ line without ] keeps the section", "[P1]\nA=1\n  [y\nNext=3\n", "P1", "Next", "3"},
+      {"header after a lone CR", "[P0]\rX=1\r \t[P1]\rNext=3", "P1", "Next", "3"},
+      {"BOM, blanks, header", "\xEF\xBB\xBF  [P1]\nNext=3\n", "P1", "Next", "3"},
+      {"[ at the end of the file", "[P1]\nNext=3\n[", "P1", "Next", "3"},
+      {"] on the next line does not close", "[P1\n]\nNext=3\n", "P1", "Next", def},
   };
   for (const auto& c : cases) {
     TempFolder dir;
