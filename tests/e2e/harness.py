@@ -40,6 +40,11 @@ def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
         time.sleep(interval)
 
 
+def _read(path):
+    with open(path) as f:
+        return f.read()
+
+
 class Image:
     """A screenshot as RGB pixels."""
 
@@ -132,7 +137,7 @@ class XSession:
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(f.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._servers.append(xvfb)
-        display = wait_for(lambda: open(display_file).read().strip(), 15, what="Xvfb")
+        display = wait_for(lambda: _read(display_file).strip(), 15, what="Xvfb")
         self.display = ":" + display.splitlines()[0]
         self.env = self._base_env()
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
@@ -232,7 +237,9 @@ class XSession:
         return int(out.rsplit(" ", 1)[-1], 16) if "#" in out else None
 
     def key(self, wid, *keys):
-        self.xdotool("key", "--window", wid, *keys)
+        """Types keys into the window as a person would: it gets the focus first."""
+        self.xdotool("windowactivate", "--sync", wid)
+        self.xdotool("key", *keys)
 
     def type_keys(self, *keys):
         self.xdotool("key", *keys)

@@ -1,0 +1,153 @@
+"""The real intro window in a real X server with a window manager: it starts on
+its start page, centred with that page's height and kept above; Enter, Next
+and Backspace change the page; Escape, Alt+F4 and the close box end it with
+exit code 0."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+# Page 1 is short (the default height), page 2 tall (its own height), page 3
+# short again; the heights tell the pages apart from outside.
+PAGES = """[P1]
+Title=One
+L1=C,First page
+Back=0
+
+[P2]
+Title=Two
+{tall}
+
+[P3]
+Title=Three
+L1=@1,Back to the start
+Next=0
+"""
+
+
+def tall_lines():
+    # Six pictures of 60 px make page 2 need more than the default height,
+    # yet fit on the screen.
+    return "\n".join("L%d=Line %d\nB%d=pic.bmp" % (i, i, i) for i in range(1, 7))
+
+
+def write_bmp(path, width, height, rgb):
+    row = bytes(rgb[::-1]) * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+class WindowTest(harness.SessionTest):
+    def setUp(self):
+        super().setUp()
+        self.pages = os.path.join(self.x.dir, "pages")
+        os.mkdir(self.pages)
+        with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
+            f.write(PAGES.format(tall=tall_lines()))
+        write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 60, (200, 30, 30))
+
+    def start(self, *args):
+        p = self.x.start_intro(args, cwd=self.pages)
+        wid = p.window()
+        # Let the window manager finish placing it.
+        harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
+        time.sleep(0.2)
+        return p, wid
+
+    def assert_centred(self, wid):
+        x, y, w, h = self.x.geometry(wid)
+        left, right, top, bottom = self.x.frame_extents(wid)
+        outer_w, outer_h = w + left + right, h + top + bottom
+        # Centred by its outer size, give or take the frame the window manager
+        # adds after the program placed it.
+        want_x = max(0, (self.x.screen_width - outer_w) // 2)
+        want_y = max(0, (self.x.screen_height - outer_h) // 2)
+        self.assertAlmostEqual(x - left, want_x, delta=left + right + 2)
+        self.assertAlmostEqual(y - top, want_y, delta=top + bottom + 2)
+
+    def test_start_page_placement_and_state(self):
+        p, wid = self.start()
+        x, y, w, h = self.x.geometry(wid)
+        self.assertEqual(w, 549)
+        self.assertEqual(h, 540)  # page 1 needs less than the default
+        self.assert_centred(wid)
+        state = self.x.xprop(wid, "_NET_WM_STATE")
+        self.assertIn("_NET_WM_STATE_ABOVE", state)
+        hints = self.x.xprop(wid, "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 549 by 540", hints)
+        self.assertIn("maximum size: 549 by 540", hints)
+        shot = self.x.screenshot(wid, "start.png")
+        self.x.keep(shot)
+        # The paper texture is light grey; the bottom bar holds the dark faces.
+        r, g, b = shot.pixel(3, 300)
+        self.assertGreaterEqual(min(r, g, b), 190)
+
+    def test_tall_start_page_is_centred_with_its_own_height(self):
+        p, wid = self.start("2")
+        x, y, w, h = self.x.geometry(wid)
+        self.assertGreater(h, 600)
+        self.assert_centred(wid)
+
+    def test_keys_and_next_change_the_page_and_grow_downward(self):
+        p, wid = self.start()
+        x0, y0, _, h0 = self.x.geometry(wid)
+        self.x.key(wid, "Return")  # Next: page 2, tall
+        harness.wait_for(lambda: self.x.geometry(wid)[3] > h0, 5, what="taller window")
+        x1, y1, _, h1 = self.x.geometry(wid)
+        self.assertEqual((x1, y1), (x0, y0))  # grows downward, top-left stays
+        # Click Next (client x 383..452, in the bottom bar).
+        self.x.click(wid, 383 + 30, h1 - 39 + 18)
+        harness.wait_for(lambda: self.x.geometry(wid)[3] == 540, 5, what="page 3")
+        self.assertEqual(self.x.geometry(wid)[:2], (x0, y0))
+        self.x.key(wid, "BackSpace")  # Back from page 3 to page 2
+        harness.wait_for(lambda: self.x.geometry(wid)[3] == h1, 5, what="page 2 again")
+        self.x.key(wid, "ctrl+h")  # types 8: Back again, to page 1
+        harness.wait_for(lambda: self.x.geometry(wid)[3] == 540, 5, what="page 1 again")
+        self.x.key(wid, "ctrl+m")  # types 13: Next
+        harness.wait_for(lambda: self.x.geometry(wid)[3] == h1, 5, what="page 2 by ctrl+m")
+        self.assertTrue(p.running())
+
+    def test_return_pending_enter_on_disabled_next(self):
+        # Started on page 3, whose Next is 0 (button disabled): Enter still
+        # runs Next, which shows page 1 because the return is pending.
+        p, wid = self.start("3")
+        shot3 = self.x.screenshot(wid, "page3.png")
+        self.x.key(wid, "Return")
+        harness.wait_for(lambda: self.x.screenshot(wid, "after.png").pixels != shot3.pixels, 5,
+                         what="page 1")
+        self.x.key(wid, "Return")  # now page 1's own Next: page 2, tall
+        harness.wait_for(lambda: self.x.geometry(wid)[3] > 600, 5, what="page 2")
+
+    def test_escape_ends_with_code_0(self):
+        p, wid = self.start()
+        self.x.key(wid, "Escape")
+        self.assertEqual(p.wait(10), 0)
+        # Opening and closing writes no settings.
+        self.assertFalse(os.path.exists(self.x.settings_file))
+
+    def test_alt_f4_ends_with_code_0(self):
+        p, wid = self.start()
+        self.x.xdotool("windowactivate", "--sync", wid)
+        self.x.type_keys("alt+F4")
+        self.assertEqual(p.wait(10), 0)
+
+    def test_close_box_ends_with_code_0(self):
+        p, wid = self.start()
+        x, y, w, h = self.x.geometry(wid)
+        left, right, top, bottom = self.x.frame_extents(wid)
+        # openbox draws the close box at the right end of the title bar.
+        self.x.xdotool("mousemove", x + w - 8, y - top // 2)
+        self.x.xdotool("click", 1)
+        self.assertEqual(p.wait(10), 0)
+
+
+if __name__ == "__main__":
+    harness.main()

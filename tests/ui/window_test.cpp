@@ -1,0 +1,192 @@
+// The real intro window on the offscreen platform, driven by mouse and keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "brvhlp.h"
+#include "fonts.h"
+#include "imagebutton.h"
+#include "settings.h"
+
+namespace brv {
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// A 24-bit bitmap: a frame of `frame` colour around a `fill` centre.
+void WriteFramedBmp(const QString& path, int w, int h, QRgb frame, QRgb fill) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(frame);
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) image.setPixel(x, y, fill);
+  ASSERT_TRUE(image.save(path, "BMP"));
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallFontSubstitutes();
+    QFile::remove(QString::fromStdString(SettingsFilePath()));
+    pic_ = dir_.filePath("pic.bmp");
+    WriteFramedBmp(pic_, 60, 40, qRgb(255, 255, 255), qRgb(200, 0, 0));
+    WriteFile(dir_.filePath("broken.bmp"), "BM this is not a bitmap at all");
+    const QByteArray pic = pic_.toUtf8();
+    WriteFile(pages(), "[P1]\nTitle=Welcome\nBack=0\nL1=C,Hello\nB1=" + pic +
+                           "\nL2=@3,Go to three\n"
+                           "[P2]\nTitle=Second\nL1=Page two\n"
+                           "[P3]\nTitle=Third\nNext=0\nL1=@1,Home\nB2=" +
+                           dir_.filePath("broken.bmp").toUtf8() + "\n");
+  }
+
+  QString pages() const { return dir_.filePath("BRVIntro.ini"); }
+
+  std::unique_ptr<TfrmHelp> open(const std::string& page = "1") {
+    auto w = std::make_unique<TfrmHelp>(std::vector<std::string>{page, pages().toStdString()});
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    return w;
+  }
+
+  template <class T>
+  static T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+
+  // Keys go where the system sends them: the focused control.
+  static void press(QWidget* w, Qt::Key key, const QString& text = {}) {
+    QWidget* target = w->focusWidget() != nullptr ? w->focusWidget() : w;
+    if (text.isEmpty()) {
+      QTest::keyClick(target, key);
+    } else {
+      QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, text);
+      QApplication::sendEvent(target, &event);
+    }
+  }
+
+  static QPoint centre(QWidget* c) { return QPoint(c->width() / 2, c->height() / 2); }
+
+  static QRgb pixelIn(QWidget* window, QWidget* c, QPoint at) {
+    return window->grab().toImage().pixel(c->mapTo(window, at));
+  }
+
+  QTemporaryDir dir_;
+  QString pic_;
+};
+
+TEST_F(WindowTest, NextBackAndKeysMoveThroughPages) {
+  auto w = open();
+  EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+  auto* next = child<ImageButton>(w.get(), "Next");
+  QTest::mouseClick(next, Qt::LeftButton, {}, centre(next));
+  EXPECT_EQ(w->form().view().PageNumberText, "- 2 -");
+  EXPECT_FALSE(next->isLatched());  // released by its handler
+  press(w.get(), Qt::Key_Backspace);
+  EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+  press(w.get(), Qt::Key_Return);
+  EXPECT_EQ(w->form().view().PageNumberText, "- 2 -");
+  // What counts is the typed character: Ctrl+H types 8, Back.
+  press(w.get(), Qt::Key_H, QStringLiteral("\b"));
+  EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+  // Escape closes the window.
+  press(w.get(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(WindowTest, LinkLineShowsItsPageAndHandPointer) {
+  auto w = open();
+  auto* t2 = child<QWidget>(w.get(), "T2");
+  EXPECT_EQ(t2->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(child<QWidget>(w.get(), "T1")->cursor().shape(), Qt::ArrowCursor);
+  // Page 3 holds a broken bitmap: the error report shows, the page stays as
+  // far as it was placed.
+  QString reported;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    reported = box->windowTitle() + "|" + box->text();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    box->accept();
+  });
+  QTest::mouseClick(t2, Qt::LeftButton, {}, centre(t2));
+  EXPECT_TRUE(reported.startsWith("Brivant Intro|")) << reported.toStdString();
+  EXPECT_TRUE(reported.contains("broken.bmp")) << reported.toStdString();
+  EXPECT_TRUE(reported.endsWith(".")) << reported.toStdString();
+  EXPECT_EQ(w->form().view().PageNumberText, "- 3 -");
+  EXPECT_TRUE(child<QWidget>(w.get(), "T1")->isVisible());
+  EXPECT_FALSE(child<QWidget>(w.get(), "T2")->isVisible());
+}
+
+TEST_F(WindowTest, LooksOfTitleButtonsAndPictures) {
+  auto w = open();
+  const QImage shot = w->grab().toImage();
+  auto* title = child<QWidget>(w.get(), "Title");
+  // Gradient: some letter pixel near the top is yellowish, near the bottom
+  // reddish, and the shadow colour is present.
+  bool yellow = false, red = false, shadow = false;
+  const QRect r = title->geometry();
+  for (int y = r.top(); y < r.bottom(); ++y)
+    for (int x = r.left(); x < r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c == QColor(1, 0, 0)) shadow = true;
+      if (c.red() == 255 && c.blue() == 0 && c.green() >= 200 && y < r.top() + r.height() / 3) yellow = true;
+      if (c.red() == 255 && c.blue() == 0 && c.green() <= 60 && y > r.top() + r.height() / 2) red = true;
+    }
+  EXPECT_TRUE(yellow);
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(shadow);
+
+  // The picture's white frame is transparent: the paper shows there, the red
+  // centre is drawn.
+  auto* b1 = child<QWidget>(w.get(), "B1");
+  EXPECT_EQ(b1->size(), QSize(60, 40));
+  EXPECT_EQ(QColor(pixelIn(w.get(), b1, QPoint(30, 20))), QColor(200, 0, 0));
+  EXPECT_NE(QColor(pixelIn(w.get(), b1, QPoint(0, 0))), QColor(255, 255, 255));
+
+  // Held Next shows the green face; moving off and letting go shows the dark
+  // face and does not navigate.
+  auto* next = child<QWidget>(w.get(), "Next");
+  QTest::mousePress(next, Qt::LeftButton, {}, QPoint(3, 17));
+  const QColor held = pixelIn(w.get(), next, QPoint(6, 17));
+  EXPECT_GT(held.green(), held.red() + 40);
+  QTest::mouseMove(next, QPoint(-30, 17));
+  QTest::mouseRelease(next, Qt::LeftButton, {}, QPoint(-30, 17));
+  const QColor up = pixelIn(w.get(), next, QPoint(6, 17));
+  EXPECT_LT(up.green(), 120);
+  EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+}
+
+TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {
+  const QString settings = QString::fromStdString(SettingsFilePath());
+  {
+    auto w = open();
+    press(w.get(), Qt::Key_Return);
+    press(w.get(), Qt::Key_Backspace);
+    EXPECT_FALSE(QFile::exists(settings));  // nothing written by looking around
+    auto* box = child<QWidget>(w.get(), "DontShow");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));
+    auto* label = child<QWidget>(w.get(), "lDontShow");
+    QTest::mouseClick(label, Qt::LeftButton, {}, centre(label));
+    EXPECT_FALSE(LoadDontShowIntro(settings.toStdString()));
+    QTest::mouseClick(label, Qt::LeftButton, {}, centre(label));
+  }
+  // The next start shows the stored state.
+  auto w = open();
+  EXPECT_TRUE(w->DontShowChecked());
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,208 @@
+#include "brvhlp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include "cmdline.h"
+#include "errorreport.h"
+#include "handcursor.h"
+#include "picturereader.h"
+#include "qtfontmetrics.h"
+#include "settings.h"
+#include "text.h"
+
+namespace brv {
+
+namespace {
+
+QString Shown(const std::string& bytes) { return QString::fromStdString(DecodeText(bytes)); }
+
+// A window description states font sizes in points only; ours are pixel
+// sizes, kept beside the font as the property "fontPixelSize".
+void ApplyPixelFontSizes(QWidget* root) {
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* w : widgets) {
+    const QVariant pixels = w->property("fontPixelSize");
+    if (!pixels.isValid() || pixels.toInt() <= 0) continue;
+    QFont font = w->font();
+    font.setPixelSize(pixels.toInt());
+    w->setFont(font);
+  }
+}
+
+}  // namespace
+
+TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  ApplyPixelFontSizes(this);
+  lines_ = {T1, T2, T3, T4, T5, T6, T7, T8, T9, T10};
+  pictures_ = {B1, B2, B3, B4, B5, B6, B7, B8, B9, B10};
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+  layout()->activate();
+  TopPanel->setFocus();
+  qApp->installEventFilter(this);  // sees every typed character first
+  RunHandler(this, [&] { FormCreate(args); });
+}
+
+// Handlers.
+
+void TfrmHelp::FormCreate(const std::vector<std::string>& args) {
+  form_.FormCreate(FormEnvironment{args, CurrentDirectory(), SettingsFilePath()});
+}
+
+void TfrmHelp::FormShow() { form_.FormShow(); }
+
+void TfrmHelp::FormKeyPress(char& key) {
+  RunHandler(this, [&] { form_.FormKeyPress(key); });
+}
+
+void TfrmHelp::NextClick() { RunHandler(this, [&] { form_.NextClick(); }); }
+void TfrmHelp::BackClick() { RunHandler(this, [&] { form_.BackClick(); }); }
+void TfrmHelp::btnCloseClick() { RunHandler(this, [&] { form_.btnCloseClick(); }); }
+void TfrmHelp::btnPrintClick() {}
+void TfrmHelp::lDontShowClick() { RunHandler(this, [&] { form_.lDontShowClick(); }); }
+void TfrmHelp::DontShowChange() { RunHandler(this, [&] { form_.DontShowChange(); }); }
+
+void TfrmHelp::TxtClick() {
+  const auto it = std::find(lines_.begin(), lines_.end(), sender());
+  if (it == lines_.end()) return;
+  const int line = static_cast<int>(it - lines_.begin()) + 1;
+  RunHandler(this, [&] { form_.TxtClick(line); });
+}
+
+// Window events.
+
+void TfrmHelp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // The window is centred and shown even when the start page fails; the
+  // report comes once it is on the screen.
+  QString failure;
+  try {
+    FormShow();
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  CenterOnScreen();
+  if (!failure.isEmpty()) {
+    QTimer::singleShot(0, this, [this, failure] { ShowErrorReport(this, failure); });
+  }
+}
+
+void TfrmHelp::CenterOnScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  const QSize outer = frameGeometry().size();
+  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void TfrmHelp::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  // A tool window does not end the application by itself.
+  QCoreApplication::quit();
+}
+
+bool TfrmHelp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !isActiveWindow()) return false;
+  // Only the first delivery of a key event counts: the focused control, or
+  // the window itself when nothing has the focus.
+  QWidget* first = focusWidget() != nullptr ? focusWidget() : this;
+  if (watched != first) return false;
+  const QString text = static_cast<QKeyEvent*>(event)->text();
+  if (text.size() != 1 || text[0].unicode() > 127) return false;
+  char key = static_cast<char>(text[0].unicode());
+  FormKeyPress(key);
+  return false;  // the character is not consumed
+}
+
+// IntroWindow.
+
+int TfrmHelp::ContentWidth() const { return TopPanel->width(); }
+
+int TfrmHelp::TitleBottom() const { return Title->y() + Title->height(); }
+
+QFont TfrmHelp::lineFont(LineStyle style) const {
+  QFont font = T1->font();
+  font.setBold(true);
+  font.setUnderline(style == LineStyle::BoldUnderline);
+  return font;
+}
+
+LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style) const {
+  return brv::MeasureLine(text, width, QtFontMetrics(lineFont(style)));
+}
+
+bool TfrmHelp::FileExists(const std::string& path) const { return IsExistingFile(path); }
+
+PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
+  const QImage image = ReadBitmap(path);
+  PictureBox* box = pictures_.at(static_cast<std::size_t>(index - 1));
+  box->setPicture(image);
+  return PictureSize{image.width(), image.height()};
+}
+
+int TfrmHelp::BottomBarHeight() const { return BotPanel->height(); }
+
+int TfrmHelp::WindowHeight() const { return height(); }
+
+void TfrmHelp::Present(const PageView& view) {
+  PageNum->setText(Shown(view.PageNumberText));
+  Title->setText(Shown(view.TitleText));
+  Title->setVisible(view.TitleVisible);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const LineView& line = view.Lines[i];
+    TextLine* label = lines_[i];
+    label->setVisible(line.Visible);
+    if (!line.Visible) continue;
+    label->setFont(lineFont(line.Style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, line.Color == LineColor::Blue ? Qt::blue : Qt::black);
+    label->setPalette(palette);
+    label->setCursor(CursorForNumber(line.Cursor));
+    label->setGeometry(line.Left, line.Top, line.Width, line.Height);
+    label->setBrokenLines(line.Lines);
+  }
+  for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    const PictureView& picture = view.Pictures[i];
+    pictures_[i]->setVisible(picture.Visible);
+    if (picture.Visible) pictures_[i]->move(picture.Left, picture.Top);
+  }
+  Next->setEnabled(view.NextEnabled);
+  Back->setEnabled(view.BackEnabled);
+  DontShow->setVisible(view.DontShowVisible);
+  lDontShow->setVisible(view.DontShowVisible);
+  if (view.WindowHeight > 0 && view.WindowHeight != height()) {
+    setFixedSize(width(), view.WindowHeight);  // the top-left corner stays
+  }
+}
+
+void TfrmHelp::RedrawCloseAndPrint() {
+  btnClose->repaint();
+  btnPrint->repaint();
+}
+
+void TfrmHelp::Release(Button button) {
+  switch (button) {
+    case Button::Next: Next->release(); break;
+    case Button::Back: Back->release(); break;
+    case Button::Close: btnClose->release(); break;
+    case Button::Print: btnPrint->release(); break;
+  }
+}
+
+void TfrmHelp::CloseWindow() { close(); }
+
+bool TfrmHelp::DontShowChecked() const { return DontShow->isChecked(); }
+
+void TfrmHelp::SetDontShowChecked(bool checked) { DontShow->setChecked(checked); }
+
+}  // namespace brv

@@ -1,0 +1,65 @@
+#pragma once
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "form.h"
+#include "ui_brvhlp.h"
+
+namespace brv {
+
+// The intro window. Its fixed settings come from brvhlp.ui; the page logic
+// (IntroForm) drives it through the IntroWindow operations.
+class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
+  Q_OBJECT
+
+ public:
+  // `args` are the words of the command line after the program's name.
+  explicit TfrmHelp(std::vector<std::string> args, QWidget* parent = nullptr);
+
+  const IntroForm& form() const { return form_; }
+
+  // IntroWindow.
+  int ContentWidth() const override;
+  int TitleBottom() const override;
+  LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
+  bool FileExists(const std::string& path) const override;
+  PictureSize ReadPicture(int index, const std::string& path) override;
+  int BottomBarHeight() const override;
+  int WindowHeight() const override;
+  void Present(const PageView& view) override;
+  void RedrawCloseAndPrint() override;
+  void Release(Button button) override;
+  void CloseWindow() override;
+  bool DontShowChecked() const override;
+  void SetDontShowChecked(bool checked) override;
+
+ public slots:
+  void NextClick();
+  void BackClick();
+  void btnCloseClick();
+  void btnPrintClick();
+  void TxtClick();
+  void lDontShowClick();
+  void DontShowChange();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate(const std::vector<std::string>& args);
+  void FormShow();
+  void FormKeyPress(char& key);
+  void CenterOnScreen();
+  QFont lineFont(LineStyle style) const;
+
+  IntroForm form_{*this};
+  std::array<TextLine*, kPageItems> lines_{};
+  std::array<PictureBox*, kPageItems> pictures_{};
+  bool shown_ = false;
+};
+
+}  // namespace brv
