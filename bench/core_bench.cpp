@@ -1,0 +1,211 @@
+// Showing the last page of a page file, against reading that file once.
+//
+// The page file is made here (any size); the page shown is its last section,
+// so the reading has to pass everything before it. The window is a stand-in
+// with a fixed-width font and pictures of a fixed size, so only the page
+// logic and the file reading are timed.
+//
+// Flags of our own (taken out before the benchmark library sees the rest):
+//   --brv_dir=DIR     where the page files are kept (made when missing)
+//   --brv_sizes=A,B   page file sizes in bytes (default 4 KB, 1 MB, 64 MB)
+//   --brv_smoke       one iteration of each, for the build's test run
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "form.h"
+#include "measure.h"
+#include "window.h"
+
+namespace {
+
+class BenchWindow final : public brv::IntroWindow {
+ public:
+  int ContentWidth() const override { return 549; }
+  int TitleBottom() const override { return 58; }
+  brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
+    return brv::MeasureLine(text, width, font_);
+  }
+  bool FileExists(const std::string&) const override { return true; }
+  brv::PictureSize ReadPicture(int, const std::string&) override { return {32, 32}; }
+  int BottomBarHeight() const override { return 39; }
+  int WindowHeight() const override { return 565; }
+  void Present(const brv::PageView& view) override { benchmark::DoNotOptimize(view.WindowHeight); }
+  void RedrawCloseAndPrint() override {}
+  void Release(brv::Button) override {}
+  void CloseWindow() override {}
+  bool DontShowChecked() const override { return false; }
+  void SetDontShowChecked(bool) override {}
+
+ private:
+  brv::FixedMetrics font_{7, 16};
+};
+
+std::string g_dir;
+std::vector<std::int64_t> g_sizes = {4 << 10, 1 << 20, 64 << 20};
+bool g_smoke = false;
+
+// One page section with everything a page can hold.
+std::string Section(int n) {
+  std::ostringstream s;
+  s << "[P" << n << "]\r\n"
+    << "Title=Page " << n << " of the guided tour\r\n"
+    << "Next=" << n + 1 << "\r\nBack=" << n - 1 << "\r\n";
+  for (int i = 1; i <= brv::kPageItems; ++i) {
+    s << "L" << i << "=@" << (i % 3 == 0 ? n - 1 : 0) << ",C,Line " << i
+      << " tells the reader something about this part of the program\r\n";
+    s << "B" << i << "=" << (i % 2 ? "L," : "R,") << "art\\picture" << i << ".bmp\r\n";
+  }
+  return s.str();
+}
+
+struct PageFile {
+  std::string path;
+  int lastPage = 0;
+  std::int64_t size = 0;
+};
+
+// Sections until the file reaches `size` bytes; the last one is the page shown.
+PageFile MakePageFile(std::int64_t size) {
+  PageFile f;
+  f.path = g_dir + "/pages-" + std::to_string(size) + ".ini";
+  const std::string one = Section(1);
+  const auto each = static_cast<std::int64_t>(one.size());
+  const int count = static_cast<int>(std::max<std::int64_t>(1, (size + each - 1) / each));
+  f.lastPage = count;
+  std::error_code ec;
+  if (!std::filesystem::exists(f.path, ec)) {
+    const std::string tmp = f.path + ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::binary);
+      out << "; generated for the benchmarks\r\n";
+      for (int n = 1; n <= count; ++n) out << Section(n);
+      if (!out) throw std::runtime_error("cannot write " + tmp);
+    }
+    std::filesystem::rename(tmp, f.path);
+  }
+  f.size = static_cast<std::int64_t>(std::filesystem::file_size(f.path));
+  return f;
+}
+
+// Bytes this process has read so far, by any read call.
+std::int64_t ReadBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+// What reading /proc/self/io itself adds to the count.
+std::int64_t ReadBytesOverhead() {
+  const std::int64_t a = ReadBytes();
+  const std::int64_t b = ReadBytes();
+  return b - a;
+}
+
+void CountReads(benchmark::State& state, const PageFile& f, std::int64_t before, std::int64_t overhead) {
+  const std::int64_t read = ReadBytes() - before - overhead;
+  state.counters["file_reads"] =
+      static_cast<double>(read) / static_cast<double>(f.size) / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(f.size);
+}
+
+void BM_ShowLastPage(benchmark::State& state) {
+  const PageFile f = MakePageFile(state.range(0));
+  BenchWindow window;
+  brv::IntroForm form(window);
+  form.FormCreate({{"1", f.path}, g_dir, g_dir + "/no-settings.ini"});
+  const std::int64_t overhead = ReadBytesOverhead();
+  const std::int64_t before = ReadBytes();
+  for (auto _ : state) {
+    form.ShowPage(f.lastPage);
+    benchmark::DoNotOptimize(form.view().Lines[9].Left);
+  }
+  CountReads(state, f, before, overhead);
+  if (form.view().TitleText != "Page " + std::to_string(f.lastPage) + " of the guided tour") {
+    state.SkipWithError("the last page was not shown");
+  }
+}
+
+// The floor: the whole file into memory with plain system calls.
+void BM_ReadFileOnce(benchmark::State& state) {
+  const PageFile f = MakePageFile(state.range(0));
+  const std::int64_t overhead = ReadBytesOverhead();
+  const std::int64_t before = ReadBytes();
+  for (auto _ : state) {
+    const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  CountReads(state, f, before, overhead);
+}
+
+void Register() {
+  for (auto* b : {benchmark::RegisterBenchmark("ShowLastPage", BM_ShowLastPage),
+                  benchmark::RegisterBenchmark("ReadFileOnce", BM_ReadFileOnce)}) {
+    for (const std::int64_t size : g_sizes) b->Arg(size);
+    b->Unit(benchmark::kMicrosecond);
+    if (g_smoke) b->Iterations(1);
+  }
+}
+
+std::vector<std::int64_t> ParseSizes(const std::string& list) {
+  std::vector<std::int64_t> out;
+  std::stringstream s(list);
+  std::string item;
+  while (std::getline(s, item, ',')) out.push_back(std::stoll(item));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--brv_dir=", 0) == 0) {
+      g_dir = arg.substr(10);
+    } else if (arg.rfind("--brv_sizes=", 0) == 0) {
+      g_sizes = ParseSizes(arg.substr(12));
+    } else if (arg == "--brv_smoke") {
+      g_smoke = true;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (g_dir.empty()) {
+    std::fprintf(stderr, "usage: %s --brv_dir=DIR [--brv_sizes=A,B] [--brv_smoke] [benchmark flags]\n", argv[0]);
+    return 2;
+  }
+  std::filesystem::create_directories(g_dir);
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  Register();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

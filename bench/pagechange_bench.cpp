@@ -1,0 +1,132 @@
+// A page change in the real window, against a repaint of the same window.
+//
+// The window is the intro's own, on whatever platform Qt is given (the
+// offscreen one in bench/run), showing pages of ten lines and ten pictures
+// that lead to each other. One iteration of the page change is the Next
+// command plus a repaint of the whole window; the baseline is that repaint
+// alone. Posted events are handled in both, so no deferred work escapes.
+//
+// Flags of our own: --brv_dir=DIR (page file and bitmaps are made there),
+// --brv_smoke (one iteration each).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brvhlp.h"
+#include "fonts.h"
+
+namespace {
+
+std::string g_dir;
+bool g_smoke = false;
+
+// Pages 1 and 2, each leading to the other, with ten lines and ten pictures
+// in all three placements.
+std::string MakePages() {
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::darkYellow, Qt::cyan};
+  for (int i = 1; i <= brv::kPageItems; ++i) {
+    QImage image(40, 24, QImage::Format_RGB888);
+    image.fill(colours[i % 5]);
+    const std::string path = g_dir + "/pic" + std::to_string(i) + ".bmp";
+    if (!image.save(QString::fromStdString(path), "BMP")) return {};
+  }
+  const std::string path = g_dir + "/pages.ini";
+  std::ofstream out(path, std::ios::binary);
+  for (int n = 1; n <= 2; ++n) {
+    out << "[P" << n << "]\nTitle=Page " << n << "\nNext=" << 3 - n << "\nBack=" << 3 - n << "\n";
+    for (int i = 1; i <= brv::kPageItems; ++i) {
+      const char* placement[] = {"L,", "R,", ""};
+      out << "L" << i << "=" << (i == 5 ? "@1," : "") << "C,Line " << i << " of page " << n
+          << ", long enough to be wrapped by the window once it meets a picture at its side\n";
+      out << "B" << i << "=" << placement[(i + n) % 3] << g_dir << "/pic" << i << ".bmp\n";
+    }
+  }
+  return out ? path : std::string{};
+}
+
+struct Shown {
+  brv::TfrmHelp window;
+  explicit Shown(const std::string& pages) : window({"1", pages}) {
+    window.show();
+    QCoreApplication::processEvents();
+  }
+  bool full() const {
+    const brv::PageView& v = window.form().view();
+    for (int i = 0; i < brv::kPageItems; ++i) {
+      if (!v.Lines[i].Visible || !v.Pictures[i].Visible) return false;
+    }
+    return true;
+  }
+};
+
+std::string g_pages;
+
+void BM_NextAndRepaint(benchmark::State& state) {
+  Shown s(g_pages);
+  if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
+  const std::string before = s.window.form().view().PageNumberText;
+  for (auto _ : state) {
+    s.window.NextClick();
+    s.window.repaint();
+    QCoreApplication::sendPostedEvents();
+  }
+  if (state.iterations() % 2 == 1 && s.window.form().view().PageNumberText == before) {
+    state.SkipWithError("Next did not change the page");
+  }
+}
+
+void BM_Repaint(benchmark::State& state) {
+  Shown s(g_pages);
+  if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
+  for (auto _ : state) {
+    s.window.repaint();
+    QCoreApplication::sendPostedEvents();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--brv_dir=", 0) == 0) {
+      g_dir = arg.substr(10);
+    } else if (arg == "--brv_smoke") {
+      g_smoke = true;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (g_dir.empty()) {
+    std::fprintf(stderr, "usage: %s --brv_dir=DIR [--brv_smoke] [benchmark flags]\n", argv[0]);
+    return 2;
+  }
+  std::filesystem::create_directories(g_dir);
+  int qargc = 1;
+  QApplication app(qargc, argv);
+  brv::InstallFontSubstitutes();
+  g_pages = MakePages();
+  if (g_pages.empty()) {
+    std::fprintf(stderr, "cannot write the pages in %s\n", g_dir.c_str());
+    return 1;
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  for (auto* b : {benchmark::RegisterBenchmark("NextAndRepaint", BM_NextAndRepaint),
+                  benchmark::RegisterBenchmark("Repaint", BM_Repaint)}) {
+    b->Unit(benchmark::kMicrosecond);
+    if (g_smoke) b->Iterations(1);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,182 @@
+// Times a program's start from outside, the way a user sees it.
+//
+//   startpoll [--timeout=SEC] -- PROGRAM ARGS...
+//       time from exec until a window of the program (by _NET_WM_PID in the
+//       window manager's client list) is viewable, and its peak resident
+//       memory (VmHWM) at that moment; then kills the program.
+//   startpoll --exit [--timeout=SEC] -- PROGRAM ARGS...
+//       time from exec until the program has exited, its exit status and its
+//       peak resident memory.
+//
+// Prints one line of key=value pairs; exits non-zero when the program did not
+// get there. The X connection is made before the clock starts, and the server
+// is polled about every millisecond.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void SleepMs(long ms) {
+  timespec ts{0, ms * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                  nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(r);
+  return atom;
+}
+
+// The CARDINAL/WINDOW values of a property, empty when it is not set.
+std::vector<std::uint32_t> Values(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
+  std::vector<std::uint32_t> out;
+  auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 4096), nullptr);
+  if (r && r->format == 32) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+    out.assign(v, v + xcb_get_property_value_length(r) / 4);
+  }
+  std::free(r);
+  return out;
+}
+
+long VmHwmKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+pid_t Spawn(char** argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp(argv[0], argv);
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  return pid;
+}
+
+int TimeExit(char** argv, double timeoutMs) {
+  const double t0 = Now();
+  const pid_t pid = Spawn(argv);
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t r = wait4(pid, &status, WNOHANG, &usage);
+    if (r == pid) break;
+    if (Now() - t0 > timeoutMs) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      std::printf("error=timeout\n");
+      return 1;
+    }
+    SleepMs(1);
+  }
+  const double t1 = Now();
+  std::printf("exit_ms=%.3f status=%d maxrss_kb=%ld\n", t1 - t0,
+              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+int TimeWindow(char** argv, double timeoutMs) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "startpoll: cannot connect to the X server\n");
+    return 2;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t clientList = Atom(c, "_NET_CLIENT_LIST");
+  const xcb_atom_t wmPid = Atom(c, "_NET_WM_PID");
+
+  const double t0 = Now();
+  const pid_t pid = Spawn(argv);
+  std::set<xcb_window_t> foreign;  // clients of other processes, asked once
+  std::set<xcb_window_t> ours;
+  for (;;) {
+    for (const std::uint32_t w : Values(c, root, clientList, XCB_ATOM_WINDOW)) {
+      if (foreign.count(w) || ours.count(w)) continue;
+      const auto p = Values(c, w, wmPid, XCB_ATOM_CARDINAL);
+      if (p.empty()) continue;  // not set yet: ask again next time
+      (p[0] == static_cast<std::uint32_t>(pid) ? ours : foreign).insert(w);
+    }
+    for (const xcb_window_t w : ours) {
+      auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      if (viewable) {
+        const double t1 = Now();
+        const long hwm = VmHwmKb(pid);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::printf("window_ms=%.3f hwm_kb=%ld\n", t1 - t0, hwm);
+        xcb_disconnect(c);
+        return 0;
+      }
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::printf("error=exited status=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      xcb_disconnect(c);
+      return 1;
+    }
+    if (Now() - t0 > timeoutMs || xcb_connection_has_error(c)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      std::printf("error=timeout\n");
+      xcb_disconnect(c);
+      return 1;
+    }
+    SleepMs(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool untilExit = false;
+  double timeoutMs = 10000;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--exit") {
+      untilExit = true;
+    } else if (arg.rfind("--timeout=", 0) == 0) {
+      timeoutMs = std::atof(arg.c_str() + 10) * 1000;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    std::fprintf(stderr, "usage: startpoll [--exit] [--timeout=SEC] -- PROGRAM ARGS...\n");
+    return 2;
+  }
+  return untilExit ? TimeExit(argv + i, timeoutMs) : TimeWindow(argv + i, timeoutMs);
+}
