@@ -10,6 +10,7 @@
 #include "errorreport.h"
 #include "handcursor.h"
 #include "picturereader.h"
+#include "printing.h"
 #include "qtfontmetrics.h"
 #include "settings.h"
 #include "text.h"
@@ -65,7 +66,8 @@ void TfrmHelp::FormKeyPress(char& key) {
 void TfrmHelp::NextClick() { RunHandler(this, [&] { form_.NextClick(); }); }
 void TfrmHelp::BackClick() { RunHandler(this, [&] { form_.BackClick(); }); }
 void TfrmHelp::btnCloseClick() { RunHandler(this, [&] { form_.btnCloseClick(); }); }
-void TfrmHelp::btnPrintClick() {}
+// Print stays latched after the press; a second press lets it up.
+void TfrmHelp::btnPrintClick() { RunHandler(this, [&] { PrintWindow(this); }); }
 void TfrmHelp::lDontShowClick() { RunHandler(this, [&] { form_.lDontShowClick(); }); }
 void TfrmHelp::DontShowChange() { RunHandler(this, [&] { form_.DontShowChange(); }); }
 
