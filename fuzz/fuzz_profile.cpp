@@ -1,0 +1,77 @@
+// The INI reader and writer on arbitrary bytes: a fixed set of queries (letter
+// case, missing names, quotes, long names, small buffers), and one write whose
+// result must read back while every other value stays as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "profile.h"
+
+namespace {
+
+const std::vector<std::string>& Sections() {
+  static const std::vector<std::string> s = {
+      "Brivant", "brivant", "BRIVANT", "P1", "p1", "P-1", "P0", "P2147483647", "", " ", "[", "]",
+      "S", "s", "A", "none", std::string(300, 'P'), std::string("P\0", 2)};
+  return s;
+}
+
+const std::vector<std::string>& Keys() {
+  static const std::vector<std::string> k = {
+      "DontShowIntro", "dontshowintro", "Title", "tItLe", "Next", "Back", "L1", "L10", "B1", "K",
+      "k", "", " ", "=", ";", "\"", "'", std::string(5000, 'K'), std::string("K\0", 2)};
+  return k;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static brvfuzz::MemoryFile input("profile.ini");
+  const std::string& path = input.write(data, size);
+
+  const brv::ProfileFile file(path);
+  BRV_FUZZ_CHECK(file.exists());
+  for (const std::string& section : Sections()) {
+    const auto range = file.findSection(section);
+    for (const std::string& key : Keys()) {
+      // The two ways of asking agree, and the buffer bounds the answer.
+      const std::string whole = file.getString(range, key, "<default>");
+      BRV_FUZZ_CHECK(whole == file.getString(section, key, "<default>"));
+      BRV_FUZZ_CHECK(whole.size() < brv::kProfileBufferSize);
+      for (const std::size_t buffer : {std::size_t{0}, std::size_t{1}, std::size_t{13}}) {
+        const std::string cut = file.getString(range, key, "<default>", buffer);
+        BRV_FUZZ_CHECK(buffer == 0 ? cut.empty() : cut.size() < buffer);
+        BRV_FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0);
+      }
+    }
+  }
+  // A missing file reads as the default.
+  BRV_FUZZ_CHECK(brv::GetPrivateProfileString("S", "K", "d", 13, path + ".none") == "d");
+
+  // Writing: only on inputs of a sensible size, the writer copies the file.
+  if (size > 256 * 1024) return 0;
+  const std::string target = brvfuzz::Folder() + "/Brivant.ini";
+  brvfuzz::WriteFile(target, data, size);
+  const brv::ProfileFile before(target);
+  struct Probe {
+    const char* section;
+    const char* key;
+  };
+  const Probe others[] = {{"Brivant", "Other"}, {"S", "K"}, {"P1", "Title"}, {"A", "DontShowIntro"}};
+  std::vector<std::string> old;
+  for (const Probe& p : others) old.push_back(before.getString(p.section, p.key, "<default>"));
+
+  const bool written = brv::WritePrivateProfileString("Brivant", "DontShowIntro", "1", target);
+  BRV_FUZZ_CHECK(written);
+  const brv::ProfileFile after(target);
+  BRV_FUZZ_CHECK(after.getString("brivant", "dontshowintro", "<default>") == "1");
+  for (std::size_t i = 0; i < std::size(others); ++i) {
+    const Probe& p = others[i];
+    const bool sameKey = std::string_view(p.section) == "Brivant" && std::string_view(p.key) == "DontShowIntro";
+    if (!sameKey) BRV_FUZZ_CHECK(after.getString(p.section, p.key, "<default>") == old[i]);
+  }
+  return 0;
+}
