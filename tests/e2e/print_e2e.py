@@ -1,0 +1,271 @@
+"""Printing from the real intro window onto a private print server whose
+default queue writes PDF: one press, one page showing the window; the
+failures a user sees as a message box; a press while a print is handed over."""
+
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cups  # noqa: E402
+import harness  # noqa: E402
+from harness import wait_for  # noqa: E402
+
+# The Print button in the bottom bar, in client coordinates.
+PRINT_X0, PRINT_X1 = 211, 280
+PRINT_FROM_BOTTOM = 39  # the bar's top, the button spans +2 .. +37 below it
+
+# Rendering resolution of the printout, dots per inch.
+SHOT_DPI = 100
+
+
+def printed_size(w, h, pw, ph):
+    """The fit-to-page size, computed here independently of the program."""
+    def muldiv(x, y, z):
+        return int(x * y / z + 0.5)
+    sw = muldiv(w, ph, h)
+    if sw < pw:
+        return sw, ph
+    return pw, muldiv(h, pw, w)
+
+
+def ppd_page(ppd=cups.PDF_PPD):
+    """(paper width, paper height, imageable left, imageable top, imageable
+    right, imageable bottom) of the PPD's default page, in points, y from
+    the top of the sheet."""
+    with open(ppd, errors="replace") as f:
+        text = f.read()
+    size = re.search(r"^\*DefaultPageSize:\s*(\S+)", text, re.M).group(1)
+    area = re.search(r'^\*ImageableArea %s[/:][^"]*"([^"]+)"' % re.escape(size), text, re.M)
+    paper = re.search(r'^\*PaperDimension %s[/:][^"]*"([^"]+)"' % re.escape(size), text, re.M)
+    pw, ph = (float(v) for v in paper.group(1).split())
+    llx, lly, urx, ury = (float(v) for v in area.group(1).split())
+    return pw, ph, llx, ph - ury, urx, ph - lly
+
+
+def close_enough(a, b, tolerance=48):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def block_means(image, ox, oy, k, rect, step):
+    """Mean colours of step x step blocks of the window rectangle rect =
+    (x0, y0, x1, y1), read from an image that shows the window scaled by k
+    with its top-left corner at (ox, oy). Means smooth out the textures and
+    the resampling, so a screenshot and a printout can be compared."""
+    x0, y0, x1, y1 = rect
+    means = []
+    for by in range(y0, y1 - step + 1, step):
+        for bx in range(x0, x1 - step + 1, step):
+            pts = list(image.region(int(ox + bx * k + 0.5), int(oy + by * k + 0.5),
+                                    int(ox + (bx + step) * k + 0.5),
+                                    int(oy + (by + step) * k + 0.5)))
+            means.append(tuple(sum(p[i] for p in pts) / len(pts) for i in range(3)))
+    return means
+
+
+def difference(a, b):
+    """Mean per-channel difference of two lists of colours."""
+    return sum(abs(x - y) for ca, cb in zip(a, b) for x, y in zip(ca, cb)) / (3 * len(a))
+
+
+class PrintTest(harness.SessionTest):
+    def start(self, server, env=None):
+        full = {"CUPS_SERVER": server.socket_path}
+        full.update(env or {})
+        self.intro = self.x.start_intro(env=full)
+        self.wid = self.intro.window()
+        _, _, self.width, self.height = self.x.geometry(self.wid)
+        self.settled("first.png")
+
+    def settled(self, name):
+        """A screenshot once two in a row agree: the window has painted."""
+        shots = [self.x.screenshot(self.wid, name).pixels]
+
+        def same_again():
+            shots.append(self.x.screenshot(self.wid, name).pixels)
+            return shots[-1] == shots[-2]
+        wait_for(same_again, 15, interval=0.1, what="the window to settle")
+        return harness.Image(os.path.join(self.x.dir, name))
+
+    def press_print(self):
+        y = self.height - PRINT_FROM_BOTTOM + 20
+        self.x.click(self.wid, (PRINT_X0 + PRINT_X1) // 2, y)
+
+    def button_face(self, image):
+        top = self.height - PRINT_FROM_BOTTOM + 2
+        return list(image.region(PRINT_X0, top, PRINT_X1, top + 35))
+
+    def message_box(self):
+        """The program's other visible window: the error report."""
+        def find():
+            others = [w for w in self.x.visible_windows_of(self.intro.pid) if w != self.wid]
+            return others[0] if others else None
+        return wait_for(find, 15, what="a message box")
+
+    def dismiss(self, box):
+        self.x.xdotool("windowactivate", "--sync", box, check=False)
+        self.x.key(box, "Return")
+        wait_for(lambda: box not in self.x.visible_windows_of(self.intro.pid), 15,
+                 what="the message box to close")
+
+    def wait_for_message(self, text):
+        line = "brvintro: %s." % text
+        wait_for(lambda: line in self.intro.stderr(), 15, what=repr(line))
+        return line
+
+    def pdf_pages(self, path):
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        fields = dict(l.split(":", 1) for l in info.splitlines() if ":" in l)
+        return int(fields["Pages"]), fields.get("Title", "").strip()
+
+    def render(self, pdf):
+        base = os.path.join(self.x.dir, "printout")
+        subprocess.run(["pdftoppm", "-r", str(SHOT_DPI), "-png", "-singlefile", pdf, base],
+                       check=True)
+        return harness.Image(base + ".png")
+
+    # --- the cases ---------------------------------------------------------
+
+    def test_one_press_prints_one_page_showing_the_window(self):
+        with cups.PrintServer() as server:
+            self.start(server)
+            before = self.settled("before.png")
+            self.press_print()
+            pdf = server.wait_for_output()
+            after = self.x.screenshot(self.wid, "after.png")
+            self.assertEqual(len(server.completed_jobs()), 1, "one press, one job")
+            pages, title = self.pdf_pages(pdf)
+            self.assertEqual(pages, 1)
+            self.assertEqual(title, "", "the document has no name")
+            self.assertNotIn("brvintro:", self.intro.stderr())
+
+            # The button stays latched: its face changed with the press.
+            self.assertNotEqual(self.button_face(before), self.button_face(after))
+
+            printout = self.render(pdf)
+            self.x.keep(printout)
+            paper_w, paper_h, left, top, right, bottom = ppd_page()
+            self.assertEqual(printout.width, round(paper_w * SHOT_DPI / 72))
+            # The printable area in printer pixels at the printer's resolution
+            # does not change the shape; points are enough to place it.
+            area_w, area_h = right - left, bottom - top
+            pw_pt, ph_pt = printed_size(self.width, self.height, area_w * 100, area_h * 100)
+            pw_pt, ph_pt = pw_pt / 100, ph_pt / 100
+            scale = SHOT_DPI / 72
+            x0, y0 = left * scale, top * scale
+            px_per_window_px = pw_pt * scale / self.width
+
+            # Where the printout has ink: exactly the printed rectangle at the
+            # printable area's top-left corner.
+            ink = [(x, y) for y in range(printout.height) for x in range(printout.width)
+                   if printout.pixel(x, y) != (255, 255, 255)]
+            self.assertTrue(ink, "the page is blank")
+            xs = [p[0] for p in ink]
+            ys = [p[1] for p in ink]
+            bbox = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+            expected = (x0, y0, x0 + pw_pt * scale, y0 + ph_pt * scale)
+            for got, want, name in zip(bbox, expected, ("left", "top", "right", "bottom")):
+                self.assertAlmostEqual(got, want, delta=2.5,
+                                       msg="%s edge: printed %s, expected %s" % (name, bbox, expected))
+
+            # The printout shows the window as the click left it, block by
+            # block; and the title's gradient and the bottom bar are where they
+            # are on the screen, which also catches a printout drawn shifted,
+            # mirrored or upside down.
+            whole = (0, 0, self.width, self.height)
+            on_screen = block_means(after, 0, 0, 1, whole, 12)
+            on_paper = block_means(printout, x0, y0, px_per_window_px, whole, 12)
+            self.assertLess(difference(on_screen, on_paper), 12)
+            flipped = block_means(printout, x0, y0, px_per_window_px, whole, 12)[::-1]
+            self.assertGreater(difference(on_screen, flipped), difference(on_screen, on_paper))
+            for name, rect in (("title", (0, 0, self.width, 60)),
+                               ("bottom bar", (0, self.height - PRINT_FROM_BOTTOM,
+                                               self.width, self.height))):
+                on_screen = block_means(after, 0, 0, 1, rect, 6)
+                on_paper = block_means(printout, x0, y0, px_per_window_px, rect, 6)
+                self.assertLess(difference(on_screen, on_paper), 12, name)
+
+    def test_without_a_default_destination_a_press_reports_it(self):
+        with cups.PrintServer(default=False) as server:
+            self.start(server)
+            before = self.settled("before.png")
+            self.press_print()
+            box = self.message_box()
+            self.assertIn("Brivant Intro", self.x.xdotool("getwindowname", box))
+            self.wait_for_message("There is no default printer currently selected")
+            self.dismiss(box)
+            after = self.x.screenshot(self.wid, "after.png")
+            self.assertNotEqual(self.button_face(before), self.button_face(after),
+                                "the button stays latched")
+            self.assertEqual(server.jobs() + server.completed_jobs(), [])
+            self.assertFalse(os.path.exists(server.output))
+            self.assertTrue(self.intro.running())
+
+    def test_a_default_that_is_not_installed_is_no_default(self):
+        with cups.PrintServer(default=False) as server:
+            self.start(server, env={"PRINTER": "nosuchqueue"})
+            self.press_print()
+            self.dismiss(self.message_box())
+            self.wait_for_message("There is no default printer currently selected")
+            self.assertEqual(server.jobs() + server.completed_jobs(), [])
+
+    def test_a_queue_that_rejects_jobs_is_not_valid(self):
+        with cups.PrintServer(accepting=False) as server:
+            self.start(server)
+            self.press_print()
+            self.dismiss(self.message_box())
+            self.wait_for_message("Printer selected is not valid")
+            self.assertEqual(server.jobs() + server.completed_jobs(), [])
+            self.assertFalse(os.path.exists(server.output))
+            # Accepting again, the next press prints.
+            server.lp("cupsaccept", cups.QUEUE)
+            self.press_print()
+            self.assertEqual(self.pdf_pages(server.wait_for_output())[0], 1)
+            self.assertEqual(self.intro.stderr().count("brvintro:"), 1)
+
+    def test_a_press_during_the_hand_over_is_refused_and_the_first_goes_on(self):
+        with cups.PrintServer() as server:
+            self.start(server)
+            # A frozen scheduler keeps the first print in its hand-over.
+            server.pause()
+            before = self.settled("before.png")
+            self.press_print()
+            # The window repaints during the hand-over: the button latches.
+            wait_for(lambda: self.button_face(self.x.screenshot(self.wid, "latched.png"))
+                     != self.button_face(before), 15, interval=0.1, what="the latched face")
+            latched = harness.Image(os.path.join(self.x.dir, "latched.png"))
+            self.press_print()
+            box = self.message_box()
+            self.wait_for_message("Printing in progress")
+            # The window is alive meanwhile: the second press released the
+            # button, and the window repainted to show it.
+            self.dismiss(box)
+            released = self.x.screenshot(self.wid, "released.png")
+            server.resume()
+            pdf = server.wait_for_output()
+            self.assertEqual(self.pdf_pages(pdf)[0], 1)
+            self.assertEqual(len(server.completed_jobs()), 1)
+            self.assertEqual(self.intro.stderr().count("brvintro:"), 1)
+            # The printout was taken at the first press: latched, unlike the
+            # window now.
+            printout = self.render(pdf)
+            self.x.keep(printout)
+            _, _, left, top, right, bottom = ppd_page()
+            pw_pt, _ = printed_size(self.width, self.height, (right - left) * 100,
+                                    (bottom - top) * 100)
+            k = pw_pt / 100 * SHOT_DPI / 72 / self.width
+            x0, y0 = left * SHOT_DPI / 72, top * SHOT_DPI / 72
+            face_top = self.height - PRINT_FROM_BOTTOM + 2
+            face = (PRINT_X0, face_top, PRINT_X1, face_top + 35)
+            on_paper = block_means(printout, x0, y0, k, face, 5)
+            unlike_latched = difference(on_paper, block_means(latched, 0, 0, 1, face, 5))
+            unlike_released = difference(on_paper, block_means(released, 0, 0, 1, face, 5))
+            self.assertLess(unlike_latched, unlike_released,
+                            "the printout shows the button as the first press left it")
+            self.assertLess(unlike_latched, 12)
+
+
+if __name__ == "__main__":
+    harness.main()
