@@ -129,6 +129,29 @@ TEST_F(WindowTest, LinkLineShowsItsPageAndHandPointer) {
   EXPECT_FALSE(child<QWidget>(w.get(), "T2")->isVisible());
 }
 
+TEST_F(WindowTest, FailingStartPageStillShowsTheWindowThenReports) {
+  QString reported;
+  bool windowWasShown = false;
+  // Accept the report as soon as it is up.
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      windowWasShown = box->parentWidget() != nullptr && box->parentWidget()->isVisible();
+      reported = box->text();
+      box->accept();
+    }
+  });
+  poll.start();
+  TfrmHelp w(std::vector<std::string>{"3", pages().toStdString()});
+  w.show();
+  QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 2000);
+  EXPECT_TRUE(windowWasShown);
+  EXPECT_TRUE(reported.contains("broken.bmp")) << reported.toStdString();
+  EXPECT_EQ(w.form().view().PageNumberText, "- 3 -");
+  EXPECT_EQ(w.form().fields().ReturnPage, 1);  // still pending after the failure
+}
+
 TEST_F(WindowTest, LooksOfTitleButtonsAndPictures) {
   auto w = open();
   const QImage shot = w->grab().toImage();
@@ -186,6 +209,20 @@ TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {
   // The next start shows the stored state.
   auto w = open();
   EXPECT_TRUE(w->DontShowChecked());
+}
+
+TEST_F(WindowTest, UnwritableSettingsKeepTheNewCheckMark) {
+  // A settings folder below a plain file can never be made, even as root.
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  WriteFile(dir_.filePath("plain"), "x");
+  qputenv("XDG_CONFIG_HOME", dir_.filePath("plain/config").toLocal8Bit());
+  auto w = open();
+  qputenv("XDG_CONFIG_HOME", saved);
+  auto* box = child<QWidget>(w.get(), "DontShow");
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  EXPECT_TRUE(w->DontShowChecked());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // nothing reported
+  EXPECT_TRUE(w->isVisible());
 }
 
 }  // namespace
