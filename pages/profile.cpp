@@ -19,7 +19,9 @@
 // atomically.
 #include "profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -437,12 +439,50 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0644 & ~mask);
 }
 
+// A writer that is killed leaves its temporary file behind. Every writer holds
+// an exclusive lock on its own temporary file until it is renamed into place,
+// and the kernel drops the lock of a process that dies, so a temporary file of
+// ours that can be locked is a left-over: each write removes those first.
+void RemoveLeftOvers(const std::string& folder, const std::string& prefix) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = folder + "/" + std::string(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// A new temporary file, locked. Another writer's clean-up may remove it
+// between its creation and the lock; then we make another.
+int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    tmp = pattern;
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
 bool ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = folder + "/." + base + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  const std::string prefix = "." + base + ".";
+  RemoveLeftOvers(folder, prefix);
+  std::string tmp;
+  const int fd = MakeLockedTemporary(tmp, folder + "/" + prefix + "XXXXXX");
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   if (ok && old) {
@@ -451,12 +491,11 @@ bool ReplaceAtomically(const std::string& target, std::string_view data, const s
   }
   ok = ok && ::fchmod(fd, old ? (old->st_mode & 07777) : NewFileMode()) == 0;
   ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  // Renamed while still locked, so that no clean-up takes it for a left-over.
   ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (!ok) ::unlink(tmp.c_str());
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) return false;
   // The rename has happened; a folder that cannot be synced still holds it.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

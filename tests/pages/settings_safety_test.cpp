@@ -1,0 +1,292 @@
+// The settings file of the host application must survive whatever happens to
+// the intro while it writes: a kill at any moment, a full disk, a folder that
+// cannot be written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+#include "tempfolder.h"
+
+namespace {
+
+using brvtest::ReadFile;
+using brvtest::TempFolder;
+using brvtest::WriteFile;
+
+// A host's settings file with other sections, comments, CRLF line ends, a
+// byte order mark and no final line end; only the one value may ever change.
+std::string Settings(char value) {
+  return std::string("\xEF\xBB\xBF; written by the host\r\n[Window]\r\nLeft=10\r\nTop=\"20\"\r\n\r\n") +
+         "[Brivant]\r\nLanguage=de\r\nDontShowIntro=" + value + "\r\n; keep me\r\n[Last]\r\nX=y";
+}
+
+// Names in the folder other than the ones given.
+std::vector<std::string> OtherEntries(const std::string& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    bool isKnown = false;
+    for (const std::string& k : known) isKnown = isKnown || k == name;
+    if (!isKnown) out.push_back(name);
+  }
+  return out;
+}
+
+void SleepMicroseconds(long us) {
+  timespec ts{us / 1000000, (us % 1000000) * 1000};
+  while (::nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+// Runs `body` in a child process and gives its exit status; the child ends
+// with _exit so it runs none of the parent's clean-ups.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One writer in a child process that signals just before it writes; killed
+// `killAfterUs` microseconds after that signal unless that is negative.
+struct WriterRun {
+  bool finished = false;  // ended on its own, with success
+  std::int64_t us = 0;    // from the signal to its end
+};
+
+WriterRun RunWriter(const std::string& path, bool state, std::int64_t killAfterUs) {
+  WriterRun run;
+  int ready[2];
+  if (::pipe(ready) != 0) {
+    ADD_FAILURE() << "pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    char go = 'g';
+    if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+    ::_exit(brv::SaveDontShowIntro(path, state) ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char go = 0;
+  const bool started = ::read(ready[0], &go, 1) == 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  ::close(ready[0]);
+  EXPECT_TRUE(started);
+  if (killAfterUs >= 0) {
+    SleepMicroseconds(static_cast<long>(killAfterUs));
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  run.us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer failed";
+    run.finished = true;
+  }
+  return run;
+}
+
+TEST(SettingsSafety, WriterKilledAtAnyMomentLeavesOldOrNewFile) {
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  const std::string off = Settings('0');
+  const std::string on = Settings('1');
+  WriteFile(path, off);
+
+  // How long a whole write takes here: the kills are spread over that time
+  // and a little past it.
+  std::vector<std::int64_t> times;
+  for (int i = 0; i < 7; ++i) times.push_back(RunWriter(path, i % 2 == 0, -1).us);
+  ASSERT_EQ(ReadFile(path), on);  // seven writes: on, off, ... on
+  std::sort(times.begin(), times.end());
+  const std::int64_t typical = times[times.size() / 2];
+
+  constexpr int kRounds = 500;
+  std::mt19937 random(20261218);  // the same moments every run
+  std::uniform_int_distribution<std::int64_t> delay(0, typical + typical / 4);
+  int keptOld = 0, gotNew = 0, finished = 0, maxLeftOver = 0;
+  bool checked = true;  // what the file holds now
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string before = checked ? on : off;
+    const std::string after = checked ? off : on;
+    if (RunWriter(path, !checked, delay(random)).finished) ++finished;
+
+    const std::string now = ReadFile(path);
+    ASSERT_TRUE(now == before || now == after) << "round " << round << ": the file is neither old nor new:\n" << now;
+    if (now == after) {
+      ++gotNew;
+      checked = !checked;
+    } else {
+      ++keptOld;
+    }
+    // A killed writer may leave its one temporary file; the next write takes
+    // it away, so they never pile up.
+    const auto left = OtherEntries(dir.path(), {"Brivant.ini"});
+    maxLeftOver = std::max(maxLeftOver, static_cast<int>(left.size()));
+    ASSERT_LE(left.size(), 1u) << "round " << round;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::cout << "[ figures  ] " << kRounds << " kills in " << seconds << " s (a write takes about " << typical
+            << " us): " << keptOld << " kept the old file, " << gotNew << " had the new one, " << finished
+            << " writers finished first; at most " << maxLeftOver << " temporary file left\n";
+
+  // One whole write afterwards leaves nothing but the file.
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, !checked));
+  EXPECT_EQ(ReadFile(path), checked ? off : on);
+  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+}
+
+TEST(SettingsSafety, AWriteInProgressIsNotTakenForALeftOver) {
+  // Two writers at once: neither removes the other's temporary file, so both
+  // writes succeed and the file ends as one of them wrote it.
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, Settings('0'));
+  for (int round = 0; round < 10; ++round) {
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 4; ++w) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        bool ok = true;
+        for (int i = 0; i < 10; ++i) ok = brv::SaveDontShowIntro(path, (i + w) % 2 == 0) && ok;
+        ::_exit(ok ? 0 : 1);
+      }
+      writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed in round " << round;
+    }
+    const std::string now = ReadFile(path);
+    EXPECT_TRUE(now == Settings('0') || now == Settings('1')) << now;
+    EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+  }
+}
+
+// A small file system of our own at `folder`, unmounted when the test ends.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+    std::filesystem::create_directory(folder_);
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool makeReadOnly() {
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+  }
+  // Fills the file system until not one more byte fits.
+  void fill() {
+    const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "x", 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST(SettingsSafety, FullOrReadOnlyFileSystemKeepsTheOldFile) {
+  if (::geteuid() != 0) {
+    // Only root may mount; the file size limit below stands in for a full disk.
+    GTEST_SKIP() << "needs root to mount a small file system (the size limit test covers a full disk)";
+  }
+  struct Case {
+    const char* what;
+    bool readOnly;
+  };
+  for (const Case& c : {Case{"full", false}, Case{"read-only", true}}) {
+    TempFolder dir;
+    SmallFileSystem fs(dir.file("fs"));
+    ASSERT_TRUE(fs.mounted()) << "cannot mount a tmpfs: " << std::strerror(errno);
+    const std::string path = dir.file("fs/Brivant.ini");
+    WriteFile(path, Settings('0'));
+    if (c.readOnly) {
+      ASSERT_TRUE(fs.makeReadOnly()) << std::strerror(errno);
+    } else {
+      fs.fill();
+    }
+    EXPECT_FALSE(brv::SaveDontShowIntro(path, true)) << c.what;
+    EXPECT_EQ(ReadFile(path), Settings('0')) << c.what;
+    EXPECT_FALSE(brv::LoadDontShowIntro(path)) << c.what;
+    // A new file in a new folder there fails the same way.
+    EXPECT_FALSE(brv::SaveDontShowIntro(dir.file("fs/sub/Brivant.ini"), true)) << c.what;
+    // No temporary file stays; a folder made on the way may.
+    EXPECT_EQ(OtherEntries(dir.file("fs"), {"Brivant.ini", "filler", "sub"}), std::vector<std::string>{}) << c.what;
+    if (std::filesystem::exists(dir.file("fs/sub"))) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir.file("fs/sub"))) << c.what;
+    }
+  }
+}
+
+TEST(SettingsSafety, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+  // A limit below the file's size makes every write of it fail, as a full disk
+  // does; the signal the limit raises is ignored, as a program would.
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, Settings('0'));
+  const int result = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{32, 32};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return brv::SaveDontShowIntro(path, true) ? 0 : 1;
+  });
+  EXPECT_EQ(result, 1) << "the write should have failed";
+  EXPECT_EQ(ReadFile(path), Settings('0'));
+  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+}
+
+TEST(SettingsSafety, LinkedSettingsFileKeepsEveryOtherByte) {
+  // The file is a link to a shared one: the link stays, the target gets the
+  // value, no temporary file stays beside either.
+  TempFolder dir;
+  std::filesystem::create_directory(dir.file("shared"));
+  std::filesystem::create_directory(dir.file("config"));
+  WriteFile(dir.file("shared/host.ini"), Settings('0'));
+  const std::string link = dir.file("config/Brivant.ini");
+  std::filesystem::create_symlink("../shared/host.ini", link);
+  for (const bool state : {true, false, true}) {
+    ASSERT_TRUE(brv::SaveDontShowIntro(link, state));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "../shared/host.ini");
+    EXPECT_EQ(ReadFile(dir.file("shared/host.ini")), Settings(state ? '1' : '0'));
+  }
+  EXPECT_TRUE(OtherEntries(dir.file("shared"), {"host.ini"}).empty());
+  EXPECT_TRUE(OtherEntries(dir.file("config"), {"Brivant.ini"}).empty());
+}
+
+}  // namespace
