@@ -88,6 +88,28 @@ class LineBuilder {
   BrokenLine line_;
 };
 
+// What LineBuilder's width() gives for these characters, without building
+// the runs.
+std::int64_t LineWidth(std::u32string_view s, const FontMetrics& font, std::int64_t tabWidth) {
+  std::int64_t x = 0;
+  std::int64_t doneRight = 0;
+  for (;;) {
+    const std::size_t tab = s.find(U'\t');
+    const std::u32string_view run = s.substr(0, tab);
+    if (tab == std::u32string_view::npos) {
+      const std::int64_t right = run.empty() ? x : std::max(x, x + font.advance(run));
+      return std::max(right, doneRight);
+    }
+    if (!run.empty()) {
+      const std::int64_t right = x + font.advance(run);
+      doneRight = std::max(doneRight, right);
+      x = std::max(x, std::min(right, kMaxExtent));
+    }
+    if (tabWidth > 0) x = std::min<std::int64_t>((x / tabWidth + 1) * tabWidth, kMaxExtent);
+    s.remove_prefix(tab + 1);
+  }
+}
+
 struct Token {
   std::size_t begin, end;
   bool blank;
@@ -122,6 +144,9 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
   if (tabWidth <= 0) tabWidth = font.advance(U" ");
 
   const std::vector<Token> tokens = tokenize(shown);
+  std::u32string chars;
+  chars.reserve(shown.size());
+  for (const Shown& c : shown) chars.push_back(c.c);
   LineBox box;
   std::size_t t = 0;
   while (t < tokens.size()) {
@@ -129,20 +154,34 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
       ++t;
       continue;
     }
-    LineBuilder line(font, tabWidth);
-    // A line takes its first word whole, however wide.
-    for (std::size_t k = tokens[t].begin; k < tokens[t].end; ++k) line.add(shown[k]);
-    ++t;
-    while (t < tokens.size()) {
-      // Blanks go with the word after them: a line never ends in the blanks of a break.
-      const std::size_t take = (tokens[t].blank && t + 1 < tokens.size()) ? 2 : 1;
-      LineBuilder trial = line;
-      for (std::size_t k = tokens[t].begin; k < tokens[t + take - 1].end; ++k) trial.add(shown[k]);
-      if (trial.width() > width) break;
-      line = std::move(trial);
-      t += take;
+    // A line takes its first word whole, however wide; then as many further
+    // steps as fit. Blanks go with the word after them: a line never ends in
+    // the blanks of a break. ends[k] is the token after k steps.
+    std::vector<std::size_t> ends{t + 1};
+    while (ends.back() < tokens.size()) {
+      const std::size_t at = ends.back();
+      ends.push_back(at + ((tokens[at].blank && at + 1 < tokens.size()) ? 2 : 1));
     }
+    auto fits = [&](std::size_t steps) {
+      const std::size_t begin = tokens[t].begin;
+      return LineWidth(std::u32string_view(chars).substr(begin, tokens[ends[steps] - 1].end - begin), font,
+                       tabWidth) <= width;
+    };
+    // A longer line is never narrower, so the steps that fit are found by
+    // halving: a handful of measurements per line instead of one per word,
+    // which counts when measuring means shaping text.
+    std::size_t fit = 0;
+    std::size_t over = ends.size();  // the first count known not to fit
+    if (fits(ends.size() - 1)) fit = ends.size() - 1;
+    else over = ends.size() - 1;
+    while (fit + 1 < over) {
+      const std::size_t mid = fit + (over - fit) / 2;
+      (fits(mid) ? fit : over) = mid;
+    }
+    LineBuilder line(font, tabWidth);
+    for (std::size_t k = tokens[t].begin; k < tokens[ends[fit] - 1].end; ++k) line.add(shown[k]);
     box.lines.push_back(line.finish());
+    t = ends[fit];
   }
 
   std::int64_t widest = 0;
