@@ -98,6 +98,25 @@ bool SendJob(const QString& printerName, const QString& file) {
   return true;
 }
 
+// The resolution the destination prints at by default, 0 when it names none.
+int DefaultResolution(const QString& printerName) {
+  const QByteArray name = printerName.toLocal8Bit();
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+  if (!dest) return 0;
+  int dpi = 0;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+      int yres = 0;
+      ipp_res_t units = IPP_RES_PER_INCH;
+      const int xres = ippGetResolution(attr, 0, &yres, &units);
+      if (units == IPP_RES_PER_INCH) dpi = xres;
+    }
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return dpi;
+}
+
 // Everything that talks to the print system. Runs on a worker thread;
 // returns the message of a failure to open the job.
 std::optional<const char*> HandOver(const QImage& image) {
@@ -109,6 +128,8 @@ std::optional<const char*> HandOver(const QImage& image) {
   QPrinter printer(info, QPrinter::HighResolution);
   // A printer made from its name starts at A4; follow the queue's paper.
   printer.setPageSize(info.defaultPageSize());
+  // Qt picks the highest resolution; the driver's default is the one to use.
+  if (const int dpi = DefaultResolution(info.printerName()); dpi > 0) printer.setResolution(dpi);
   printer.setDocName(QString());
   if (!RenderPage(printer, image, file)) return kPrinterNotValid;
   if (!SendJob(info.printerName(), file)) return kPrinterNotValid;

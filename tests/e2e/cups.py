@@ -36,12 +36,15 @@ class PrintServer:
     """default: make the PDF queue the server's default destination (False
     leaves the server with the queue but without a default).
     accepting: False makes the queue reject new jobs.
-    enabled: False stops the queue (jobs are held, not printed)."""
+    enabled: False stops the queue (jobs are held, not printed).
+    device_uri: where the queue sends its output instead of the PDF file,
+    for a device that cannot be written."""
 
-    def __init__(self, default=True, accepting=True, enabled=True):
+    def __init__(self, default=True, accepting=True, enabled=True, device_uri=None):
         self.default = default
         self.accepting = accepting
         self.enabled = enabled
+        self.device_uri = device_uri
         self.root = None
         self.cupsd = None
         self.stopped = False
@@ -154,6 +157,11 @@ class PrintServer:
         return [l for l in self.lp("lpstat", "-W", "completed", "-o", check=False).splitlines()
                 if l.strip()]
 
+    def all_jobs(self):
+        """Lines of lpstat for every job, whatever its state."""
+        return [l for l in self.lp("lpstat", "-W", "all", "-o", check=False).splitlines()
+                if l.strip()]
+
     def wait_for_output(self, timeout=120):
         """Wait until no job is pending and the PDF file is written; return its
         path. A job that fails leaves no file and raises."""
@@ -232,7 +240,8 @@ class PrintServer:
         raise PrintServerError("cupsd did not come up:\n" + self.error_log())
 
     def _add_queue(self):
-        self.lp("lpadmin", "-p", QUEUE, "-E", "-v", "file://" + self.output, "-P", PDF_PPD)
+        uri = self.device_uri or "file://" + self.output
+        self.lp("lpadmin", "-p", QUEUE, "-E", "-v", uri, "-P", PDF_PPD)
         if self.default:
             self.lp("lpadmin", "-d", QUEUE)
         if not self.accepting:

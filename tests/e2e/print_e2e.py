@@ -225,6 +225,34 @@ class PrintTest(harness.SessionTest):
             self.assertEqual(self.pdf_pages(server.wait_for_output())[0], 1)
             self.assertEqual(self.intro.stderr().count("brvintro:"), 1)
 
+    def test_a_stopped_queue_takes_the_job_and_prints_it_when_started(self):
+        # A stopped queue is a paused printer: it can be opened, and holds the
+        # job until it is started again.
+        with cups.PrintServer(enabled=False) as server:
+            self.start(server)
+            self.press_print()
+            wait_for(server.jobs, 30, what="a held job")
+            self.assertFalse(os.path.exists(server.output))
+            server.lp("cupsenable", cups.QUEUE)
+            self.assertEqual(self.pdf_pages(server.wait_for_output())[0], 1)
+            self.assertNotIn("brvintro:", self.intro.stderr())
+
+    def test_a_device_that_fails_after_the_job_is_open_shows_nothing(self):
+        broken = "file:///nonexistent-brv-folder/job.pdf"
+        with cups.PrintServer(device_uri=broken) as server:
+            self.start(server)
+            self.press_print()
+            # The scheduler stops a job whose output it cannot open.
+            wait_for(lambda: "could not open the output file" in server.error_log(), 60,
+                     interval=0.2, what="the job to fail at the device")
+            self.assertEqual(len(server.all_jobs()), 1)
+            self.assertEqual(server.completed_jobs(), [], "the job cannot have printed")
+            # The window goes on without a message, and prints again.
+            self.press_print()
+            wait_for(lambda: len(server.all_jobs()) == 2, 30, what="a second job")
+            self.assertNotIn("brvintro:", self.intro.stderr())
+            self.assertEqual(self.x.visible_windows_of(self.intro.pid), [self.wid])
+
     def test_a_press_during_the_hand_over_is_refused_and_the_first_goes_on(self):
         with cups.PrintServer() as server:
             self.start(server)
