@@ -171,14 +171,17 @@ std::size_t ContentStart(std::string_view bytes) {
 // The whole file with one read; false when it cannot be read (or is a folder).
 bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int* error) {
   *error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO without a writer must not hang us.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = errno;
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder, a device or a FIFO is no settings file, and one like
+    // /dev/zero never ends: it is not read at all.
+    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     return false;
   }
@@ -244,14 +247,22 @@ ProfileFile::ProfileFile(const std::string& path) {
   // One read into a buffer that is not cleared first: the file is large at
   // times, and only the bytes read are ever looked at.
   if (path.empty()) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO without a writer must not hang the window.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return;
   }
-  std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  if (!S_ISREG(st.st_mode)) {
+    // A device or a FIFO reads as an empty file: one like /dev/zero never
+    // ends and would take all memory.
+    ::close(fd);
+    exists_ = true;
+    return;
+  }
+  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
   data_.reset(new char[capacity]);
   std::size_t got = 0;
   bool ok = true;

@@ -10,11 +10,15 @@
 #include <functional>
 #include <iostream>
 #include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "fake_window.h"
 #include "form.h"
 #include "pagefile.h"
+#include "settings.h"
 
 namespace brv {
 namespace {
@@ -208,6 +212,33 @@ TEST(HostilePages, FileChangedBetweenTwoPageChanges) {
   dir.write("pages.ini", "[P1]\nTitle=Back again\n");
   form.ShowPage(1);
   EXPECT_EQ(form.view().TitleText, "Back again");
+}
+
+TEST(HostilePages, DeviceOrFifoAsPageFileIsAnEmptyFile) {
+  // /dev/zero never ends and a FIFO without a writer blocks whoever opens it:
+  // neither may take the window's memory or hang it.
+  TempDir dir;
+  const std::string fifo = dir.file("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {std::string("/dev/zero"), std::string("/dev/null"), fifo}) {
+    const std::string path = dir.file("pages.ini");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    FakeWindow window;
+    IntroForm form(window);
+    form.FormCreate({{"4", path}, "/", target});  // the settings file too
+    EXPECT_FALSE(window.dontShowChecked) << target;
+    {
+      Stopwatch w("page file " + target);
+      form.FormShow();
+    }
+    EXPECT_EQ(form.view().PageNumberText, "- 4 -") << target;
+    EXPECT_EQ(form.view().TitleText, "") << target;
+    EXPECT_EQ(form.fields().NextPage, 5) << target;
+    EXPECT_EQ(form.fields().BackPage, 3) << target;
+    // Writing the setting there is refused, without reading it first.
+    EXPECT_FALSE(SaveDontShowIntro(target, true)) << target;
+  }
 }
 
 }  // namespace
