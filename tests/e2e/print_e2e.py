@@ -187,6 +187,41 @@ class PrintTest(harness.SessionTest):
                 on_paper = block_means(printout, x0, y0, px_per_window_px, rect, 6)
                 self.assertLess(difference(on_screen, on_paper), 12, name)
 
+    def test_each_press_prints_the_button_as_it_left_it(self):
+        # The first press latches the button, the second releases it; each
+        # prints one page showing that face.
+        with cups.PrintServer() as server:
+            self.start(server)
+            face_top = self.height - PRINT_FROM_BOTTOM + 2
+            face = (PRINT_X0, face_top, PRINT_X1, face_top + 35)
+            faces = []
+            for n in (1, 2):
+                if os.path.exists(server.output):
+                    os.remove(server.output)
+                self.press_print()
+                pdf = server.wait_for_output()
+                wait_for(lambda: len(server.completed_jobs()) == n, 30, what="job %d" % n)
+                shot = self.settled("press%d.png" % n)
+                printout = self.render(pdf)
+                k, x0, y0 = self.placement()
+                faces.append((block_means(shot, 0, 0, 1, face, 5),
+                              block_means(printout, x0, y0, k, face, 5)))
+            (latched, first), (released, second) = faces
+            # Measured: the two faces differ by about 7.5, a printout from the
+            # face it shows by about 3.3, from the other by about 9.
+            self.assertGreater(difference(latched, released), 5, "the faces differ")
+            self.assertLess(difference(first, latched), difference(first, released))
+            self.assertLess(difference(second, released), difference(second, latched))
+            self.assertNotIn("brvintro:", self.intro.stderr())
+
+    def placement(self):
+        """(scale, left, top) of the window on the rendered printout."""
+        _, _, left, top, right, bottom = ppd_page()
+        pw_pt, _ = printed_size(self.width, self.height, (right - left) * 100,
+                                (bottom - top) * 100)
+        return (pw_pt / 100 * SHOT_DPI / 72 / self.width, left * SHOT_DPI / 72,
+                top * SHOT_DPI / 72)
+
     def test_without_a_default_destination_a_press_reports_it(self):
         with cups.PrintServer(default=False) as server:
             self.start(server)
@@ -280,11 +315,7 @@ class PrintTest(harness.SessionTest):
             # window now.
             printout = self.render(pdf)
             self.x.keep(printout)
-            _, _, left, top, right, bottom = ppd_page()
-            pw_pt, _ = printed_size(self.width, self.height, (right - left) * 100,
-                                    (bottom - top) * 100)
-            k = pw_pt / 100 * SHOT_DPI / 72 / self.width
-            x0, y0 = left * SHOT_DPI / 72, top * SHOT_DPI / 72
+            k, x0, y0 = self.placement()
             face_top = self.height - PRINT_FROM_BOTTOM + 2
             face = (PRINT_X0, face_top, PRINT_X1, face_top + 35)
             on_paper = block_means(printout, x0, y0, k, face, 5)
