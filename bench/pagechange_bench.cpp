@@ -83,6 +83,18 @@ void BM_NextAndRepaint(benchmark::State& state) {
   }
 }
 
+// The Next command alone: its repaint of Close and Print at once makes Qt
+// paint everything the page change left to paint, so this is the change as a
+// user sees it, without a second full repaint.
+void BM_NextOnly(benchmark::State& state) {
+  Shown s(g_pages);
+  if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
+  for (auto _ : state) {
+    s.window.NextClick();
+    QCoreApplication::sendPostedEvents();
+  }
+}
+
 void BM_Repaint(benchmark::State& state) {
   Shown s(g_pages);
   if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
@@ -122,6 +134,7 @@ int main(int argc, char** argv) {
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   for (auto* b : {benchmark::RegisterBenchmark("NextAndRepaint", BM_NextAndRepaint),
+                  benchmark::RegisterBenchmark("NextOnly", BM_NextOnly),
                   benchmark::RegisterBenchmark("Repaint", BM_Repaint)}) {
     b->Unit(benchmark::kMicrosecond);
     if (g_smoke) b->Iterations(1);

@@ -70,7 +70,12 @@ long VmHwmKb(pid_t pid) {
   return -1;
 }
 
+// The child finds the clock's start in BRVBENCH_T0_MS (CLOCK_MONOTONIC), so
+// that a build instrumented for a look inside can print where its time goes.
 pid_t Spawn(char** argv) {
+  char t0[32];
+  std::snprintf(t0, sizeof t0, "%.3f", Now());
+  setenv("BRVBENCH_T0_MS", t0, 1);
   const pid_t pid = fork();
   if (pid == 0) {
     execvp(argv[0], argv);
@@ -81,8 +86,8 @@ pid_t Spawn(char** argv) {
 }
 
 int TimeExit(char** argv, double timeoutMs) {
-  const double t0 = Now();
   const pid_t pid = Spawn(argv);
+  const double t0 = std::atof(std::getenv("BRVBENCH_T0_MS"));
   int status = 0;
   rusage usage{};
   for (;;) {
@@ -112,8 +117,8 @@ int TimeWindow(char** argv, double timeoutMs) {
   const xcb_atom_t clientList = Atom(c, "_NET_CLIENT_LIST");
   const xcb_atom_t wmPid = Atom(c, "_NET_WM_PID");
 
-  const double t0 = Now();
   const pid_t pid = Spawn(argv);
+  const double t0 = std::atof(std::getenv("BRVBENCH_T0_MS"));
   std::set<xcb_window_t> foreign;  // clients of other processes, asked once
   std::set<xcb_window_t> ours;
   for (;;) {
