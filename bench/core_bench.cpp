@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "form.h"
+#include "pagefile.h"
 #include "measure.h"
 #include "window.h"
 
@@ -143,6 +144,18 @@ void BM_ShowLastPage(benchmark::State& state) {
   }
 }
 
+// ReadPage alone, to tell the reading from the layout in the figures.
+void BM_ReadLastPage(benchmark::State& state) {
+  const PageFile f = MakePageFile(state.range(0));
+  const std::int64_t overhead = ReadBytesOverhead();
+  const std::int64_t before = ReadBytes();
+  for (auto _ : state) {
+    const brv::PageEntry page = brv::ReadPage(f.path, f.lastPage);
+    benchmark::DoNotOptimize(page.Lines[9].Text.data());
+  }
+  CountReads(state, f, before, overhead);
+}
+
 // The floor: the whole file into memory with plain system calls.
 void BM_ReadFileOnce(benchmark::State& state) {
   const PageFile f = MakePageFile(state.range(0));
@@ -168,6 +181,7 @@ void BM_ReadFileOnce(benchmark::State& state) {
 
 void Register() {
   for (auto* b : {benchmark::RegisterBenchmark("ShowLastPage", BM_ShowLastPage),
+                  benchmark::RegisterBenchmark("ReadLastPage", BM_ReadLastPage),
                   benchmark::RegisterBenchmark("ReadFileOnce", BM_ReadFileOnce)}) {
     for (const std::int64_t size : g_sizes) b->Arg(size);
     b->Unit(benchmark::kMicrosecond);
