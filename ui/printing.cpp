@@ -61,26 +61,41 @@ bool RenderPage(QPrinter& printer, const QImage& image, const QString& file) {
   return true;
 }
 
+// Qt names an instance of a destination "queue/instance"; the print system
+// takes the two apart.
+struct DestName {
+  QByteArray queue;
+  QByteArray instance;
+  explicit DestName(const QString& printerName)
+      : queue(printerName.section(QLatin1Char('/'), 0, 0).toLocal8Bit()),
+        instance(printerName.section(QLatin1Char('/'), 1).toLocal8Bit()) {}
+  cups_dest_t* Get() const {
+    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                            instance.isEmpty() ? nullptr : instance.constData());
+  }
+};
+
 // Sends the file as one job with an empty name and the destination's
 // default options. False when the destination refuses to open a job; once
 // it is open, failures go unreported, but the job is always ended.
 bool SendJob(const QString& printerName, const QString& file) {
-  const QByteArray name = printerName.toLocal8Bit();
+  const DestName dest(printerName);
+  const char* name = dest.queue.constData();
   int optionCount = 0;
   cups_option_t* options = nullptr;
-  if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr)) {
-    for (int i = 0; i < dest->num_options; ++i)
-      optionCount = cupsAddOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
-    cupsFreeDests(1, dest);
+  if (cups_dest_t* found = dest.Get()) {
+    for (int i = 0; i < found->num_options; ++i)
+      optionCount = cupsAddOption(found->options[i].name, found->options[i].value, optionCount, &options);
+    cupsFreeDests(1, found);
   }
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "", optionCount, options);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name, "", optionCount, options);
   if (job == 0) {
     cupsFreeOptions(optionCount, options);
     return false;
   }
   QFile pdf(file);
   if (pdf.open(QIODevice::ReadOnly) &&
-      cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "", CUPS_FORMAT_PDF, 1) ==
+      cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "", CUPS_FORMAT_PDF, 1) ==
           HTTP_STATUS_CONTINUE) {
     while (!pdf.atEnd()) {
       const QByteArray chunk = pdf.read(64 * 1024);
@@ -89,10 +104,10 @@ bool SendJob(const QString& printerName, const QString& file) {
               HTTP_STATUS_CONTINUE)
         break;
     }
-    cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+    cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
   } else {
     // A job that never got its document would wait on the server.
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job, 0);
   }
   cupsFreeOptions(optionCount, options);
   return true;
@@ -100,8 +115,7 @@ bool SendJob(const QString& printerName, const QString& file) {
 
 // The resolution the destination prints at by default, 0 when it names none.
 int DefaultResolution(const QString& printerName) {
-  const QByteArray name = printerName.toLocal8Bit();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+  cups_dest_t* dest = DestName(printerName).Get();
   if (!dest) return 0;
   int dpi = 0;
   if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {

@@ -246,6 +246,16 @@ class PrintTest(harness.SessionTest):
             self.wait_for_message("There is no default printer currently selected")
             self.assertEqual(server.jobs() + server.completed_jobs(), [])
 
+    def test_a_default_instance_named_on_the_client_prints_on_its_queue(self):
+        with cups.PrintServer(default=False) as server:
+            os.makedirs(os.path.join(self.x.home, ".cups"))
+            with open(os.path.join(self.x.home, ".cups", "lpoptions"), "w") as f:
+                f.write("Dest %s/draft\nDefault %s/draft\n" % (cups.QUEUE, cups.QUEUE))
+            self.start(server)
+            self.press_print()
+            self.assertEqual(self.pdf_pages(server.wait_for_output())[0], 1)
+            self.assertNotIn("brvintro:", self.intro.stderr())
+
     def test_a_queue_that_rejects_jobs_is_not_valid(self):
         with cups.PrintServer(accepting=False) as server:
             self.start(server)
