@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "accessibility.h"
 #include "cmdline.h"
 #include "errorreport.h"
 #include "handcursor.h"
@@ -172,11 +173,14 @@ void TfrmHelp::Present(const PageView& view) {
     label->setCursor(CursorForNumber(line.Cursor));
     label->setGeometry(line.Left, line.Top, line.Width, line.Height);
     label->setBrokenLines(line.Lines);
+    label->setLinkTarget(line.Link);
   }
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
     const PictureView& picture = view.Pictures[i];
     pictures_[i]->setVisible(picture.Visible);
-    if (picture.Visible) pictures_[i]->move(picture.Left, picture.Top);
+    if (!picture.Visible) continue;
+    pictures_[i]->move(picture.Left, picture.Top);
+    pictures_[i]->setAccessibleName(PictureName(picture.Path));
   }
   Next->setEnabled(view.NextEnabled);
   Back->setEnabled(view.BackEnabled);

@@ -1,15 +1,43 @@
 // The program block: one intro window, the event loop, exit code 0.
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "accessibility.h"
 #include "brvhlp.h"
 #include "errorreport.h"
 #include "fonts.h"
 #include "singleinstance.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brvintro [PAGE [PAGEFILE]]\n"
+    "Shows the Brivant introduction pages of PAGEFILE (default: BRVIntro.ini in\n"
+    "the current folder), starting on page PAGE (default: 1).\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Only as the sole word: with a second word "--help" is a start page that
+  // is no number, like any other. Answered even while a copy runs.
+  if (argc == 2) {
+    const std::string_view word = argv[1];
+    if (word == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (word == "--version") {
+      std::printf("brvintro %s\n", BRV_VERSION);
+      return 0;
+    }
+  }
+
   // A second copy brings the running one forward and ends before anything
   // else: no window, no command line, no page file, no settings.
   brv::InstanceMarker marker = brv::InstanceMarker::Acquire();
@@ -29,6 +57,7 @@ int main(int argc, char** argv) {
   icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
   QApplication::setWindowIcon(icon);
   brv::InstallFontSubstitutes();
+  brv::InstallAccessibility();
 
   brv::TfrmHelp frmHelp(std::move(args));
   brv::ComeForwardServer server;

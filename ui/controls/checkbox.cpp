@@ -1,5 +1,6 @@
 #include "checkbox.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,12 +31,21 @@ void CheckBox::setChecked(bool checked) {
   if (checked_ == checked) return;
   checked_ = checked;
   update();
+  checkedChanged();
 }
 
 void CheckBox::toggle() {
   checked_ = !checked_;
   update();
+  checkedChanged();
   emit changed();
+}
+
+void CheckBox::checkedChanged() {
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 QSize CheckBox::sizeHint() const {

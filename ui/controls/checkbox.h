@@ -24,6 +24,8 @@ class CheckBox : public QWidget {
   void setText(const QString& text);
   bool isChecked() const { return checked_; }
   void setChecked(bool checked);
+  // As the user toggles it (mouse, Space, assistive tools): raises changed().
+  void toggle();
   int fontPixelSize() const { return pixelFont_.size(); }
   void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
 
@@ -42,7 +44,7 @@ class CheckBox : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void toggle();
+  void checkedChanged();
 
   QString text_;
   bool checked_ = false;

@@ -1,5 +1,6 @@
 #include "gradienttitle.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -31,6 +32,8 @@ GradientTitle::GradientTitle(QWidget* parent) : QWidget(parent) {
 void GradientTitle::setText(const QString& text) {
   text_ = text;
   update();
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 QSize GradientTitle::sizeHint() const {

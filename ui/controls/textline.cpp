@@ -1,5 +1,6 @@
 #include "textline.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,7 @@ void TextLine::setBrokenLines(std::vector<BrokenLine> lines) {
   lines_ = std::move(lines);
   text_.clear();
   update();
+  nameChanged();
 }
 
 void TextLine::setText(const QString& text) {
@@ -27,6 +29,13 @@ void TextLine::setText(const QString& text) {
   lines_.clear();
   fitText();
   update();
+  nameChanged();
+}
+
+// Screen readers read the shown text as the line's name.
+void TextLine::nameChanged() {
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TextLine::setAutoSize(bool on) {

@@ -32,6 +32,10 @@ class TextLine : public QWidget {
   bool autoSize() const { return autoSize_; }
   void setAutoSize(bool on);
 
+  // The page a click leads to (the line's tag); above 0 the line is a link.
+  int linkTarget() const { return linkTarget_; }
+  void setLinkTarget(int page) { linkTarget_ = page; }
+
   // The palette's window text colour, which the text is drawn in.
   QColor textColor() const { return palette().color(QPalette::WindowText); }
   void setTextColor(const QColor& color);
@@ -51,10 +55,12 @@ class TextLine : public QWidget {
 
  private:
   void fitText();
+  void nameChanged();
 
   std::vector<BrokenLine> lines_;
   QString text_;
   bool autoSize_ = false;
+  int linkTarget_ = 0;
   bool pressed_ = false;
   PixelFontKeeper pixelFont_;
 };

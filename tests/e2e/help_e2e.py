@@ -1,0 +1,137 @@
+"""brvintro --help and --version: printed and done with exit code 0, without a
+display and while a copy runs, touching nothing; as one word among others they
+are ordinary start pages and the intro starts."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+# Page 1 of the file named on the command line is tall, page 1 of the default
+# file short: the window's height tells which file and page were shown.
+SHORT = "[P1]\nTitle=Short\nL1=C,The default page file\nBack=0\n"
+TALL = "[P1]\nTitle=Tall\nBack=0\n" + "".join(
+    "L%d=Line %d\nB%d=pic.bmp\n" % (i, i, i) for i in range(1, 6))
+DEFAULT_HEIGHT = 540
+
+
+def project_version():
+    with open(os.path.join(harness.SOURCE, "CMakeLists.txt")) as f:
+        m = re.search(r"project\(\s*\S+\s+VERSION\s+([0-9.]+)", f.read())
+    assert m, "no project version in CMakeLists.txt"
+    return m.group(1)
+
+
+def write_bmp(path, width, height):
+    row = b"\x30\x30\xc0" * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+class HelpWithoutDisplay(unittest.TestCase):
+    """No display, no Qt: a program that started the window system would fail
+    here, and one that took the instance lock or read the settings would leave
+    a trace in the private folders."""
+
+    def setUp(self):
+        if not os.access(harness.INTRO, os.X_OK):
+            raise AssertionError("program not built: " + harness.INTRO)
+        self.dir = tempfile.mkdtemp(prefix="brv-help-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.runtime = os.path.join(self.dir, "runtime")
+        self.config = os.path.join(self.dir, "config")
+        for d in (self.runtime, self.config):
+            os.mkdir(d, 0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        self.env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=self.config)
+
+    def run_intro(self, *args):
+        return subprocess.run([harness.INTRO] + list(args), cwd=self.dir, env=self.env,
+                              capture_output=True, timeout=30)
+
+    def test_help_and_version_print_and_exit_0(self):
+        cases = [
+            ("--help", lambda out: out.startswith(b"usage: brvintro [PAGE [PAGEFILE]]\n")
+             and b"--version" in out and b"BRVIntro.ini" in out),
+            ("--version", lambda out: out == ("brvintro %s\n" % project_version()).encode()),
+        ]
+        for word, good in cases:
+            with self.subTest(word=word):
+                r = self.run_intro(word)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(good(r.stdout), r.stdout)
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(os.listdir(self.runtime), [])  # no instance lock taken
+                self.assertEqual(os.listdir(self.config), [])
+
+    def test_other_words_start_the_intro(self):
+        # Without a display the intro cannot start: these are not help words.
+        for args in (["--HELP"], ["-h"], ["--help", "x"], ["--version", "--help"]):
+            with self.subTest(args=args):
+                r = self.run_intro(*args)
+                self.assertNotEqual(r.returncode, 0, r.stdout)
+                self.assertNotIn(b"usage: brvintro", r.stdout)
+
+
+class HelpInSession(harness.SessionTest):
+
+    def setUp(self):
+        super().setUp()
+        self.pages = os.path.join(self.x.dir, "pages")
+        os.mkdir(self.pages)
+        with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
+            f.write(SHORT)
+        with open(os.path.join(self.pages, "tall.ini"), "w") as f:
+            f.write(TALL)
+        write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 100)
+
+    def intro_height(self, args):
+        p = self.x.start_intro(args, cwd=self.pages)
+        wid = p.window()
+        harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
+        time.sleep(0.2)
+        height = self.x.geometry(wid)[3]
+        self.x.key(wid, "Escape")
+        self.assertEqual(p.wait(10), 0)
+        return height
+
+    def test_help_words_with_a_second_word_are_start_pages(self):
+        # Not a number: page 1, with the page file from the second word.
+        for args in (["--help", "tall.ini"], ["--version", "tall.ini"]):
+            with self.subTest(args=args):
+                self.assertGreater(self.intro_height(args), DEFAULT_HEIGHT + 60)
+        # Alone but not exactly a help word: page 1 of the default file.
+        for args in (["--HELP"], ["-h"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.intro_height(args), DEFAULT_HEIGHT)
+
+    def test_help_while_a_copy_runs(self):
+        running = self.x.start_intro([], cwd=self.pages)
+        wid = running.window()
+        for word in ("--help", "--version"):
+            with self.subTest(word=word):
+                r = subprocess.run([harness.INTRO, word], cwd=self.pages, env=self.x.env,
+                                   capture_output=True, timeout=30)
+                self.assertEqual(r.returncode, 0)
+                self.assertTrue(r.stdout.startswith(b"usage: brvintro" if word == "--help" else b"brvintro "))
+        self.assertTrue(running.running())
+        self.assertEqual(self.x.visible_windows_of(running.pid), [wid])
+        self.x.key(wid, "Escape")
+        self.assertEqual(running.wait(10), 0)
+
+
+if __name__ == "__main__":
+    harness.main()

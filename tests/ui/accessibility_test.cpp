@@ -1,0 +1,244 @@
+// What assistive tools see of the real intro window: roles, names that follow
+// the page, states, actions and the keyboard focus order.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "accessibility.h"
+#include "brvhlp.h"
+#include "fonts.h"
+#include "settings.h"
+
+namespace brv {
+namespace {
+
+constexpr const char* kLongLine =
+    "Projects gather every document, picture and note that belongs to one piece of work, so "
+    "nothing gets lost and everything you need stays close at hand for the next time";
+
+class AccessibilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallFontSubstitutes();
+    InstallAccessibility();
+    InstallAccessibility();  // a second call must not register the factory twice
+    QFile::remove(QString::fromStdString(SettingsFilePath()));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(qRgb(0, 128, 0));
+    ASSERT_TRUE(image.save(dir_.filePath("logo.bmp"), "BMP"));
+    QFile f(dir_.filePath("BRVIntro.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[P1]\nTitle=Tips && Tricks\nBack=0\n"
+                       "L1=C,Hello &world && more\n"
+                       "B1=L,") +
+            dir_.filePath("logo.bmp").toUtf8() +
+            "\nL2=@3,Read on\n"
+            "L3=@-2,Hidden way\n"
+            "L4=" + kLongLine + "\n"
+            "L5=a\tb\n"
+            "[P2]\nTitle=Second\nL1=Page two\n"
+            "[P3]\nTitle=Third\nNext=0\nL1=Third page\n");
+    f.close();
+  }
+
+  std::unique_ptr<TfrmHelp> open() {
+    auto w = std::make_unique<TfrmHelp>(
+        std::vector<std::string>{"1", dir_.filePath("BRVIntro.ini").toStdString()});
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    return w;
+  }
+
+  static QAccessibleInterface* of(QWidget* w, const char* name) {
+    QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    QAccessibleInterface* iface = c != nullptr ? QAccessible::queryAccessibleInterface(c) : nullptr;
+    EXPECT_NE(iface, nullptr) << name;
+    return iface;
+  }
+
+  static QString name(QWidget* w, const char* control) { return of(w, control)->text(QAccessible::Name); }
+
+  static void press(QWidget* w, const char* control) {
+    QAccessibleInterface* iface = of(w, control);
+    ASSERT_NE(iface->actionInterface(), nullptr) << control;
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  }
+
+  static QString page(const TfrmHelp& w) { return QString::fromStdString(w.form().view().PageNumberText); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(AccessibilityTest, EveryShownControlHasARoleAndAName) {
+  auto w = open();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->text(QAccessible::Name), "Brivant Intro");
+  // Walk the whole tree: nothing shown may be anonymous or of no role.
+  int seen = 0;
+  std::vector<QAccessibleInterface*> todo{window};
+  while (!todo.empty()) {
+    QAccessibleInterface* iface = todo.back();
+    todo.pop_back();
+    for (int i = 0; i < iface->childCount(); ++i) todo.push_back(iface->child(i));
+    if (iface->state().invisible) continue;
+    ++seen;
+    EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << iface->object()->objectName().toStdString();
+    EXPECT_NE(iface->role(), QAccessible::NoRole) << iface->object()->objectName().toStdString();
+    EXPECT_NE(iface->role(), QAccessible::Client) << iface->object()->objectName().toStdString();
+  }
+  // Window, two panels, page number, title, five lines, a picture, four
+  // buttons, the check box and its label.
+  EXPECT_EQ(seen, 17);
+}
+
+TEST_F(AccessibilityTest, ButtonsByTheirCaptionsWithEnabledStateAndPress) {
+  auto w = open();
+  struct Case {
+    const char* control;
+    const char* name;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"Next", "Next", true}, Case{"Back", "Back", false}, Case{"btnPrint", "Print", true},
+                        Case{"btnClose", "Close", true}}) {
+    QAccessibleInterface* iface = of(w.get(), c.control);
+    EXPECT_EQ(iface->role(), QAccessible::Button) << c.control;
+    EXPECT_EQ(iface->text(QAccessible::Name), c.name);
+    EXPECT_EQ(iface->state().disabled, !c.enabled) << c.control;
+    EXPECT_EQ(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), c.enabled)
+        << c.control;
+  }
+  // Pressing runs the button's command; a disabled button does nothing.
+  press(w.get(), "Back");
+  EXPECT_EQ(page(*w), "- 1 -");
+  press(w.get(), "Next");
+  EXPECT_EQ(page(*w), "- 2 -");
+  EXPECT_FALSE(of(w.get(), "Back")->state().disabled);
+  press(w.get(), "Back");
+  EXPECT_EQ(page(*w), "- 1 -");
+}
+
+TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
+  auto w = open();
+  const QString settings = QString::fromStdString(SettingsFilePath());
+  QAccessibleInterface* box = of(w.get(), "DontShow");
+  EXPECT_EQ(box->role(), QAccessible::CheckBox);
+  EXPECT_EQ(box->text(QAccessible::Name), "Don't Show This Screen On Startup");
+  EXPECT_TRUE(box->state().checkable);
+  EXPECT_FALSE(box->state().checked);
+  EXPECT_EQ(name(w.get(), "lDontShow"), "Screen On Startup");
+  EXPECT_EQ(of(w.get(), "lDontShow")->role(), QAccessible::StaticText);
+
+  // A toggle from an assistive tool is the user's: shown and stored.
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(box->state().checked);
+  EXPECT_TRUE(w->DontShowChecked());
+  EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));
+
+  // Set from code (as the label's click does first): the state follows.
+  w->SetDontShowChecked(false);
+  EXPECT_FALSE(box->state().checked);
+
+  // Page 2 hides the box: it is invisible and offers no toggle.
+  press(w.get(), "Next");
+  EXPECT_TRUE(box->state().invisible);
+  EXPECT_FALSE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(w->DontShowChecked());
+  EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));  // still the last user toggle
+}
+
+TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
+  auto w = open();
+  struct Case {
+    const char* control;
+    QAccessible::Role role;
+    QString name;
+    QString description;
+  };
+  const Case cases[] = {
+      {"T1", QAccessible::StaticText, QStringLiteral("Hello world & more"), {}},  // prefixes taken out
+      {"T2", QAccessible::Link, QStringLiteral("Read on"), QStringLiteral("Go to page 3")},
+      {"T3", QAccessible::StaticText, QStringLiteral("Hidden way"), {}},  // a negative link looks plain
+      {"T4", QAccessible::StaticText, QString::fromLatin1(kLongLine), {}},  // the whole text, not one broken line
+      {"T5", QAccessible::StaticText, QStringLiteral("a\tb"), {}},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* iface = of(w.get(), c.control);
+    EXPECT_EQ(iface->role(), c.role) << c.control;
+    EXPECT_EQ(iface->text(QAccessible::Name), c.name) << c.control;
+    EXPECT_EQ(iface->text(QAccessible::Description), c.description) << c.control;
+    EXPECT_EQ(iface->state().linked, c.role == QAccessible::Link) << c.control;
+  }
+  ASSERT_GT(w->findChild<TextLine*>("T4")->brokenLines().size(), 1u);  // the long line did wrap
+  EXPECT_TRUE(of(w.get(), "T6")->state().invisible);
+
+  // The title and the page number as static text.
+  EXPECT_EQ(of(w.get(), "Title")->role(), QAccessible::StaticText);
+  EXPECT_EQ(name(w.get(), "Title"), "Tips & Tricks");
+  EXPECT_EQ(name(w.get(), "PageNum"), "- 1 -");
+  // The picture as a graphic named by its file.
+  EXPECT_EQ(of(w.get(), "B1")->role(), QAccessible::Graphic);
+  EXPECT_EQ(name(w.get(), "B1"), "logo");
+
+  // Following the link shows its page; the names follow the new page.
+  press(w.get(), "T2");
+  EXPECT_EQ(page(*w), "- 3 -");
+  EXPECT_EQ(name(w.get(), "T1"), "Third page");
+  EXPECT_EQ(of(w.get(), "T1")->role(), QAccessible::StaticText);
+  EXPECT_EQ(name(w.get(), "Title"), "Third");
+  EXPECT_EQ(name(w.get(), "PageNum"), "- 3 -");
+  EXPECT_TRUE(of(w.get(), "T2")->state().invisible);
+  EXPECT_TRUE(of(w.get(), "B1")->state().invisible);
+}
+
+TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
+  auto w = open();
+  QWidget* top = w->findChild<QWidget*>("TopPanel");
+  QWidget* bot = w->findChild<QWidget*>("BotPanel");
+  QWidget* box = w->findChild<QWidget*>("DontShow");
+  // The chain holds the three in the window's tab order.
+  std::vector<QWidget*> chain;
+  for (QWidget* c = top; chain.size() < 64; c = c->nextInFocusChain()) {
+    if (c == top || c == bot || c == box) chain.push_back(c);
+    if (c->nextInFocusChain() == top) break;
+  }
+  EXPECT_EQ(chain, (std::vector<QWidget*>{top, bot, box}));
+  EXPECT_EQ(of(w.get(), "TopPanel")->role(), QAccessible::Pane);
+
+  // TopPanel has the focus at the start; Tab goes to the check box (the
+  // bottom panel only holds controls) and back.
+  EXPECT_EQ(QApplication::focusWidget(), top);
+  EXPECT_TRUE(of(w.get(), "TopPanel")->state().focused);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box);
+  EXPECT_TRUE(of(w.get(), "DontShow")->state().focused);
+  EXPECT_FALSE(of(w.get(), "TopPanel")->state().focused);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), top);
+
+  // Where the box is hidden, Tab has nowhere else to go.
+  press(w.get(), "Next");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
+TEST(PictureName, FileNameWithoutFolderOrExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"logo.bmp", "logo"},          {"art\\logo.bmp", "logo"}, {"/srv/art/gear.BMP", "gear"},
+      {"a.b\\c", "c"},               {"noext", "noext"},        {".bmp", ".bmp"},
+      {"art/", "Picture"},           {"", "Picture"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(PictureName(path), QString::fromLatin1(expected)) << path;
+}
+
+}  // namespace
+}  // namespace brv
