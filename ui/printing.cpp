@@ -156,6 +156,9 @@ void PrintWindow(QWidget* window) {
   if (BusyMarker::Present()) throw PrintError(kPrintingInProgress);
   BusyMarker busy;
   const QImage image = CaptureClientArea(window);
+  // No memory for the image: say so rather than print a blank page. No job
+  // has been opened yet.
+  if (image.isNull() && !window->size().isEmpty()) throw PrintError(kOutOfMemory);
   std::optional<const char*> failure;
   std::unique_ptr<QThread> worker(QThread::create([&] { failure = HandOver(image); }));
   QEventLoop loop;

@@ -15,6 +15,7 @@ class PrintError : public std::runtime_error {
 inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
 inline constexpr const char* kPrinterNotValid = "Printer selected is not valid";
 inline constexpr const char* kPrintingInProgress = "Printing in progress";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 
 // Prints the window as it looks now on one page of the default printer,
 // scaled to fit the printable area at its top-left corner. Talking to the

@@ -12,6 +12,12 @@
 #include <optional>
 #include <string>
 
+// Under AddressSanitizer a request for more memory than exists ends the
+// process; the too-large window below needs it to fail as it does without.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 // Points the print system at a socket in a private folder, with no
@@ -62,6 +68,14 @@ TEST_F(PrintingTest, NoPrintServerMeansNoDefaultPrinter) {
 TEST_F(PrintingTest, ADefaultNamedOnlyOnTheClientIsNotInstalled) {
   setenv("PRINTER", "nosuchqueue", 1);
   EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
+}
+
+TEST_F(PrintingTest, AWindowTooLargeToCaptureIsReportedBeforeAnyJob) {
+  // The largest window takes a petabyte as an image: the capture fails,
+  // before the print system is asked, which would say there is no printer.
+  window_.resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  ASSERT_EQ(window_.width(), QWIDGETSIZE_MAX);
+  EXPECT_EQ(MessageOf(&window_), "Out of memory");
 }
 
 // A server that takes the connection but never answers keeps the first print
