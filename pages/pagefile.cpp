@@ -24,7 +24,13 @@ char TakeLetterPrefix(std::string_view& text) {
 
 }  // namespace
 
-std::string PageSectionName(std::int32_t n) { return "P" + std::to_string(n); }
+std::string PageSectionName(std::int32_t n) {
+  // Appended rather than "P" + to_string(n): GCC 12 at -O3 warns falsely
+  // (-Wrestrict) about the operator+ on a temporary.
+  std::string name = "P";
+  name.append(std::to_string(n));
+  return name;
+}
 
 std::string TrimControls(std::string_view text) {
   auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };

@@ -90,7 +90,7 @@ std::vector<HostileCase> Cases() {
   cases.push_back({"a section of 10,000 keys",
                    [](const std::string& path) {
                      std::string all = "[P1]\n";
-                     for (int i = 0; i < 10000; ++i) all += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+                     for (int i = 0; i < 10000; ++i) all.append("K").append(std::to_string(i)).append("=").append(std::to_string(i)).append("\n");
                      all += "Title=Last\nNext=$10\nL10=@3,ten\n[P2]\nTitle=Two\n";
                      WriteRepeated(path, all, 1, "");
                    },

@@ -24,15 +24,16 @@ std::string Render(const LineBox& box) {
     for (std::size_t r = 0; r < line.runs.size(); ++r) {
       if (r) out += ",";
       const TextRun& run = line.runs[r];
-      out += std::to_string(run.x) + ":";
+      out.append(std::to_string(run.x)).append(":");
       for (std::size_t i = 0; i < run.text.size(); ++i) {
         bool under = false;
         for (std::size_t u : run.underlined) under = under || u == i;
         const std::string c = ToUtf8(run.text.substr(i, 1));
-        out += under ? "[" + c + "]" : c;
+        if (under) out.append("[").append(c).append("]");
+        else out.append(c);
       }
     }
-    out += "(" + std::to_string(line.width) + ")";
+    out.append("(").append(std::to_string(line.width)).append(")");
   }
   return out;
 }
