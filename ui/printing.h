@@ -22,6 +22,9 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 // print system happens off the GUI thread; meanwhile this runs the event loop,
 // so the window keeps repainting and taking input. Throws PrintError when no
 // job could be opened; later failures of the print system are not reported.
+// The work is done by the printing module, loaded on the first call from
+// beside the program or from its library folder; a module that cannot be
+// loaded shows as kPrinterNotValid, with the cause on standard error.
 void PrintWindow(QWidget* window);
 
 }  // namespace brv

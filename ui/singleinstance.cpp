@@ -1,8 +1,7 @@
 #include "singleinstance.h"
 
 #include <QByteArray>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +27,11 @@ constexpr std::size_t kRequestLength = sizeof(kComeForwardRequest) - 1;
 // Long enough for a busy running copy to accept, short enough that a second
 // start never lingers.
 constexpr long kConnectTimeoutUs = 250'000;
+// Room for the peers that connect while the window is busy; beyond the cap
+// they are accepted and closed at once.
+constexpr int kListenBacklog = 64;
+// After running out of descriptors, how long before accepting again.
+constexpr int kRetryAcceptMs = 100;
 
 // A folder of ours that nobody else may enter. followLinks is for the folder
 // the environment names; the one we make ourselves must not be a link.
@@ -185,76 +189,138 @@ bool SendComeForward(const InstanceMarker& marker, const std::string& title) {
   return sent;
 }
 
-ComeForwardServer::ComeForwardServer(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)), acceptedUid_(::getuid()) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &ComeForwardServer::accept);
+// One accepted peer: its socket, the watch on it, its deadline and what it
+// has sent so far.
+class ComeForwardServer::Connection : public QObject {
+ public:
+  Connection(int fd, QObject* parent)
+      : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this), timer_(this) {
+    timer_.setSingleShot(true);
+  }
+  ~Connection() override { close(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int fd() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void close() {
+    if (fd_ < 0) return;
+    // The watch goes before the descriptor it watches.
+    notifier_.setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+    timer_.stop();
+  }
+  QSocketNotifier& notifier() { return notifier_; }
+  QTimer& timer() { return timer_; }
+  QByteArray& got() { return got_; }
+
+ private:
+  int fd_;
+  QSocketNotifier notifier_;
+  QTimer timer_;
+  QByteArray got_;
+};
+
+ComeForwardServer::ComeForwardServer(QObject* parent) : QObject(parent), acceptedUid_(::getuid()) {}
+
+ComeForwardServer::~ComeForwardServer() {
+  if (listenFd_ < 0) return;
+  acceptNotifier_->setEnabled(false);
+  ::close(listenFd_);
+  // We still hold the lock, so the file is ours to remove.
+  ::unlink(path_.c_str());
 }
 
-ComeForwardServer::~ComeForwardServer() = default;
-
 bool ComeForwardServer::listen(const InstanceMarker& marker, const QString& title) {
-  if (!marker.held() || server_->isListening()) return false;
+  if (!marker.held() || listenFd_ >= 0) return false;
   const std::string path = marker.socketPath(title.toStdString());
   if (path.empty()) return false;
-  const QString name = QString::fromStdString(path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
   // We hold the lock, so a socket file here is left from a copy that died.
-  QLocalServer::removeServer(name);
-  return server_->listen(name);
+  ::unlink(path.c_str());
+  // The file takes the socket's mode at bind: only we may connect.
+  ::fchmod(fd, 0600);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, kListenBacklog) != 0) {
+    ::close(fd);
+    return false;
+  }
+  listenFd_ = fd;
+  path_ = path;
+  acceptNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(acceptNotifier_, &QSocketNotifier::activated, this, &ComeForwardServer::accept);
+  return true;
 }
 
 QString ComeForwardServer::socketPath() const {
-  return server_->fullServerName();
+  return QString::fromStdString(path_);
 }
 
 void ComeForwardServer::accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The peer stays queued; waking on it again at once would spin.
+        acceptNotifier_->setEnabled(false);
+        QTimer::singleShot(kRetryAcceptMs, this, [this] { acceptNotifier_->setEnabled(true); });
+      }
+      return;
+    }
     bool ok = false;
-    const uid_t peer = PeerUid(static_cast<int>(socket->socketDescriptor()), &ok);
+    const uid_t peer = PeerUid(fd, &ok);
     if (!ok || peer != acceptedUid_ || open_ >= kMaxConnections) {
-      socket->abort();
-      socket->deleteLater();
+      ::close(fd);
       emit dropped();
       continue;
     }
     ++open_;
-    socket->setReadBufferSize(kReadBound);
-    socket->setProperty("brvRequest", QByteArray());
-    auto* timer = new QTimer(socket);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, socket, [this, socket] { finish(socket, false); });
-    timer->start(kTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-    connect(socket, &QLocalSocket::readChannelFinished, this, [this, socket] { read(socket); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { read(socket); });
-    // The peer may already have written and closed before we got here.
-    read(socket);
+    auto* connection = new Connection(fd, this);
+    connect(&connection->timer(), &QTimer::timeout, this, [this, connection] { finish(connection, false); });
+    connect(&connection->notifier(), &QSocketNotifier::activated, this,
+            [this, connection] { read(connection); });
+    connection->timer().start(kTimeoutMs);
   }
 }
 
-void ComeForwardServer::read(QLocalSocket* socket) {
-  if (socket->property("brvDone").toBool()) return;
-  QByteArray got = socket->property("brvRequest").toByteArray();
+void ComeForwardServer::read(Connection* connection) {
+  if (!connection->open()) return;
   const QByteArray expected(kComeForwardRequest, static_cast<int>(kRequestLength));
-  while (socket->bytesAvailable() > 0) {
-    got += socket->read(kReadBound);
+  QByteArray& got = connection->got();
+  char buffer[kReadBound];
+  for (;;) {
+    const ssize_t n = ::recv(connection->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more may come
+    if (n < 0) {
+      finish(connection, false);
+      return;
+    }
+    // A request counts only once the peer has closed its side after it.
+    if (n == 0) {
+      finish(connection, got == expected);
+      return;
+    }
+    got.append(buffer, static_cast<qsizetype>(n));
     if (got.size() > expected.size() || !expected.startsWith(got)) {
-      finish(socket, false);
+      finish(connection, false);
       return;
     }
   }
-  socket->setProperty("brvRequest", got);
-  // A request counts only once the peer has closed its side after it.
-  if (socket->state() != QLocalSocket::ConnectedState) finish(socket, got == expected);
 }
 
-void ComeForwardServer::finish(QLocalSocket* socket, bool heard) {
-  if (socket->property("brvDone").toBool()) return;
-  socket->setProperty("brvDone", true);
+void ComeForwardServer::finish(Connection* connection, bool heard) {
+  if (!connection->open()) return;
+  connection->close();
   --open_;
-  socket->disconnect(this);
-  socket->abort();
-  socket->deleteLater();
+  // Called from the connection's own watch or timer: delete it afterwards.
+  connection->deleteLater();
   if (heard)
     emit comeForward();
   else

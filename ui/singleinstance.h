@@ -13,8 +13,7 @@
 #include <string>
 #include <sys/types.h>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 namespace brv {
@@ -74,6 +73,8 @@ bool SendComeForward(const InstanceMarker& marker, const std::string& title);
 // First copy: listens beside the marker and emits comeForward() for each peer of
 // the same user that sends exactly the request and closes. Everything else is
 // read with a small bound and dropped; reads never block the event loop.
+// A plain non-blocking socket watched by the event loop, so that the program
+// needs no network library at start.
 class ComeForwardServer : public QObject {
   Q_OBJECT
  public:
@@ -99,11 +100,14 @@ class ComeForwardServer : public QObject {
   void dropped();
 
  private:
+  class Connection;
   void accept();
-  void read(QLocalSocket* socket);
-  void finish(QLocalSocket* socket, bool heard);
+  void read(Connection* connection);
+  void finish(Connection* connection, bool heard);
 
-  QLocalServer* server_ = nullptr;
+  int listenFd_ = -1;
+  QSocketNotifier* acceptNotifier_ = nullptr;
+  std::string path_;
   uid_t acceptedUid_;
   int open_ = 0;
 };

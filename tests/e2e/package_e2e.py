@@ -28,6 +28,7 @@ LOCK_WAIT = 600  # seconds another package tool may hold the dpkg lock
 FIXED_FILES = {
     "/usr/bin/brvintro",
     "/usr/bin/brvintro-pages",
+    "/usr/lib/brvintro/libbrvprint.so",  # the printing module, loaded on the first print
     "/usr/share/applications/brvintro.desktop",
     "/usr/share/icons/hicolor/16x16/apps/brvintro.png",
     "/usr/share/icons/hicolor/32x32/apps/brvintro.png",
@@ -135,8 +136,7 @@ class PackageTest(unittest.TestCase):
         self.assertIn("Architecture: %s\n" % arch, fields)
         depends = [d.strip().split()[0] for d in fields.split("Depends:", 1)[1].split(",")]
         for needed in ("fonts-liberation2", "qt6-qpa-plugins", "libc6", "libstdc++6", "libcups2",
-                       "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                       "libqt6printsupport6"):
+                       "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6"):
             self.assertIn(needed, depends)
 
     # The installed files at work.

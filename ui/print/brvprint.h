@@ -1,0 +1,27 @@
+// The entry point of the printing module, shared by the module and the
+// program that loads it. The module holds everything that needs the print
+// system, so that the program starts without those libraries.
+#pragma once
+
+class QWidget;
+
+namespace brv {
+
+// What one press came to. Only codes cross the boundary: the program owns
+// the messages, and no exception leaves the module.
+enum class PrintStatus : int {
+  Printed = 0,
+  NoDefaultPrinter = 1,
+  PrinterNotValid = 2,
+  InProgress = 3,
+  OutOfMemory = 4,
+};
+
+}  // namespace brv
+
+// The symbol carries the version of this interface: a module from another
+// build of different shape is not found rather than called wrongly.
+#define BRV_PRINT_ENTRY "brvPrintWindowV1"
+using BrvPrintEntry = int (*)(QWidget* window);
+
+extern "C" __attribute__((visibility("default"))) int brvPrintWindowV1(QWidget* window) noexcept;
