@@ -8,6 +8,9 @@
 #include "number.h"
 #include "text.h"
 #include "view.h"
+#ifdef BRV_CLI_WITH_WINDOW
+#include "realwindow.h"
+#endif
 
 namespace brvcli {
 
@@ -78,10 +81,18 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
     err << "brvintro-pages: " << why << "\n";
     return kUsageError;
   }
-  if (view.view && !view.metrics) {
-    err << "brvintro-pages: --view needs --metrics fixed:CW,LH; the real window fonts come with the window\n";
+#ifdef BRV_CLI_WITH_WINDOW
+  // The real window has its own height; only the model window takes one.
+  if (view.view && !view.metrics && view.defaultHeightGiven) {
+    err << "brvintro-pages: --default-height goes with --metrics\n";
     return kUsageError;
   }
+#else
+  if (view.view && !view.metrics) {
+    err << "brvintro-pages: --view needs --metrics fixed:CW,LH in a build without the window\n";
+    return kUsageError;
+  }
+#endif
   if (args.empty() || args.size() > 2) return kUsageError;
   const std::int32_t n = brv::NumberOrDefault(args[0], 1);
   const std::string name = args.size() == 2 ? args[1] : std::string(brv::kDefaultPageFile);
@@ -91,7 +102,10 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
     return 1;
   }
   nlohmann::ordered_json json = PageJson(file, n, brv::ReadPage(file, n));
-  if (view.view) json["view"] = ViewJson(file, n, view);
+#ifdef BRV_CLI_WITH_WINDOW
+  if (view.view && !view.metrics) json["view"] = RealViewJson(file, n);
+#endif
+  if (view.view && view.metrics) json["view"] = ViewJson(file, n, view);
   out << json.dump(2) << "\n";
   return 0;
 }

@@ -73,7 +73,7 @@ bool TakeViewOptions(std::vector<std::string>& args, ViewOptions& options, std::
         error = "--default-height takes a number of pixels";
         return false;
       }
-      height = true;
+      height = options.defaultHeightGiven = true;
     } else if (a.rfind("--", 0) == 0) {
       error = "unknown or repeated option " + a;
       return false;
@@ -94,13 +94,16 @@ nlohmann::ordered_json ViewJson(const std::string& file, std::int32_t n, const V
   brv::IntroForm form(window);
   // Started on page n with this page file, as the program would be.
   form.FormCreate({{std::to_string(n), file}, "/", std::string()});
-  nlohmann::ordered_json error = nullptr;
+  std::string error;
   try {
     form.FormShow();
   } catch (const brv::PictureError& e) {
     error = e.what();
   }
+  return ViewJson(form, error);
+}
 
+nlohmann::ordered_json ViewJson(const brv::IntroForm& form, const std::string& error) {
   const brv::PageView& v = form.view();
   nlohmann::ordered_json json;
   json["pageNumberText"] = brv::DecodeText(v.PageNumberText);
@@ -133,7 +136,7 @@ nlohmann::ordered_json ViewJson(const std::string& file, std::int32_t n, const V
                                 {"width", p.Width},
                                 {"height", p.Height}});
   }
-  json["error"] = error.is_null() ? error : nlohmann::ordered_json(brv::DecodeText(error.get<std::string>()));
+  json["error"] = error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(brv::DecodeText(error));
   return json;
 }
 

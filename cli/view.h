@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace brv {
+class IntroForm;
+}
+
 namespace brvcli {
 
 // What `--view` lays pages out with: a model font and the intro window's
@@ -15,6 +19,7 @@ struct ViewOptions {
   int charWidth = 0;
   int lineHeight = 0;
   std::int32_t defaultHeight = 565;
+  bool defaultHeightGiven = false;
 };
 
 inline constexpr int kViewContentWidth = 549;
@@ -25,7 +30,12 @@ inline constexpr int kViewBottomBarHeight = 39;
 // False, with a reason, for a malformed or repeated option.
 bool TakeViewOptions(std::vector<std::string>& args, ViewOptions& options, std::string& error);
 
-// Page n of `file` as the window would show it first when started on it.
+// Page n of `file` as the window would show it first when started on it, laid
+// out with the model font of `options`.
 nlohmann::ordered_json ViewJson(const std::string& file, std::int32_t n, const ViewOptions& options);
+
+// The "view" member: what `form` shows now; `error` is the message of the
+// picture that stopped the page, or empty.
+nlohmann::ordered_json ViewJson(const brv::IntroForm& form, const std::string& error);
 
 }  // namespace brvcli

@@ -162,8 +162,9 @@ with tempfile.TemporaryDirectory() as folder:
         if v:
             check("folder picture", (v["pictures"][0]["visible"], v["error"]), (False, None))
 
-    # Usage: --view without a font, malformed options.
-    for args in (["--view"], ["--view", "--metrics", "fixed:7"], ["--view", "--metrics", "7,16"],
+    # Usage: a default height without a model font (the real window has its
+    # own), malformed options.
+    for args in (["--view", "--default-height", "300"], ["--view", "--metrics", "fixed:7"], ["--view", "--metrics", "7,16"],
                  ["--view", "--metrics", "fixed:7,16", "--default-height", "tall"],
                  ["--metrics", "fixed:7,16"], ["--view", "--view", "--metrics", "fixed:7,16"]):
         r = run(["dump", "1", "pages.ini", *args], folder)

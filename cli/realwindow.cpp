@@ -1,0 +1,76 @@
+#include "realwindow.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fonts.h"
+#include "pagefile.h"
+#include "picturereader.h"
+#include "view.h"
+
+namespace brvcli {
+
+namespace {
+
+// The window reports a failed start page in a modal box once the event loop
+// runs; we never run it, and take the message from the same reader instead:
+// the first existing picture of the page that does not read.
+std::string FirstPictureError(const std::string& file, std::int32_t n) {
+  const brv::PageEntry page = brv::ReadPage(file, n);
+  for (const brv::PictureEntry& picture : page.Pictures) {
+    if (picture.Path.empty()) continue;
+    const std::string onDisk = brv::PicturePathOnDisk(picture.Path);
+    if (!brv::IsExistingFile(onDisk)) continue;
+    try {
+      brv::ReadBitmap(onDisk);
+    } catch (const brv::PictureError& e) {
+      return e.what();
+    }
+  }
+  return {};
+}
+
+// The offscreen platform says at every turn that it cannot raise a window or
+// pass on size hints; nothing here needs either, and authors need a clean
+// stderr.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+void EnsureQtApplication() {
+  if (QApplication::instance() != nullptr) return;
+  qInstallMessageHandler(QuietOffscreen);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "brvintro-pages";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  brv::InstallFontSubstitutes();
+}
+
+OpenedPage OpenPage(const std::string& file, std::int32_t n) {
+  EnsureQtApplication();
+  OpenedPage opened;
+  opened.window = std::make_unique<brv::TfrmHelp>(std::vector<std::string>{std::to_string(n), file});
+  opened.window->show();  // FormShow: the start page
+  opened.window->layout()->activate();
+  opened.error = FirstPictureError(file, n);
+  return opened;
+}
+
+QImage ClientImage(brv::TfrmHelp& window) {
+  window.layout()->activate();
+  return window.grab().toImage();
+}
+
+nlohmann::ordered_json RealViewJson(const std::string& file, std::int32_t n) {
+  const OpenedPage opened = OpenPage(file, n);
+  return ViewJson(opened.window->form(), opened.error);
+}
+
+}  // namespace brvcli

@@ -1,0 +1,31 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brvhlp.h"
+
+namespace brvcli {
+
+// The application the real window needs, made once: on the offscreen
+// platform unless the caller chose another, with the window's fonts.
+void EnsureQtApplication();
+
+// The intro window started on page n of `file` (a full path), shown
+// offscreen and laid out. `error` is the message of the picture that stopped
+// the page (the window shows it as far as it was placed), or empty.
+struct OpenedPage {
+  std::unique_ptr<brv::TfrmHelp> window;
+  std::string error;
+};
+OpenedPage OpenPage(const std::string& file, std::int32_t n);
+
+// The window's client area as it shows now.
+QImage ClientImage(brv::TfrmHelp& window);
+
+// Page n of `file` as the real window shows it, in the "view" format.
+nlohmann::ordered_json RealViewJson(const std::string& file, std::int32_t n);
+
+}  // namespace brvcli
