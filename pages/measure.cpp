@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 #include "text.h"
 
@@ -16,80 +17,83 @@ int clampExtent(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, -kMaxExtent, kMaxExtent));
 }
 
-// One character as shown, after the ampersand prefixes are taken out.
-struct Shown {
-  char32_t c;
-  bool underlined;
+// The characters a line shows: the first 255 characters of the text, decoded,
+// with the ampersand prefixes taken out in the same pass. `marks` holds the
+// indexes of the prefixed characters, in rising order.
+struct ShownText {
+  std::u32string chars;
+  std::vector<std::size_t> marks;
 };
 
-std::vector<Shown> takeOutAmpersands(std::u32string_view text) {
-  std::vector<Shown> out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != U'&') {
-      out.push_back({text[i], false});
-    } else if (i + 1 < text.size()) {
+template <typename Char>
+void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
+  auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[i])); };
+  const std::size_t n = std::min(text.size(), kLineTextMax);
+  out.chars.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (at(i) != U'&') {
+      out.chars.push_back(at(i));
+    } else if (i + 1 < n) {
       // "&&" shows one plain "&"; "&x" shows x underlined.
       ++i;
-      out.push_back({text[i], text[i] != U'&'});
+      if (at(i) != U'&') out.marks.push_back(out.chars.size());
+      out.chars.push_back(at(i));
     }
     // A trailing lone "&" shows nothing.
   }
+}
+
+ShownText Shown(std::string_view text) {
+  ShownText out;
+  // ASCII is the same in every decoding: its bytes are its characters.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    TakeOutAmpersands(text, out);
+  } else {
+    const std::u32string cps = ToCodePoints(DecodeText(text));
+    TakeOutAmpersands(std::u32string_view(cps), out);
+  }
+  if (out.chars.empty()) out.chars.push_back(U' ');
   return out;
 }
 
-// Lays out shown characters [begin, end) from x = 0 as one broken line.
-class LineBuilder {
- public:
-  LineBuilder(const FontMetrics& font, std::int64_t tabWidth) : font_(&font), tabWidth_(tabWidth) {}
-
-  void add(const Shown& s) {
-    if (s.c == U'\t') {
-      flush();
-      if (tabWidth_ > 0) x_ = std::min<std::int64_t>((x_ / tabWidth_ + 1) * tabWidth_, kMaxExtent);
-      runX_ = x_;
-      return;
+// Characters [begin, end) of the shown text laid out from x = 0 as one broken
+// line: tabs split it into runs. The width is the line's right edge, as
+// LineWidth gives it.
+BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end, const FontMetrics& font,
+                     std::int64_t tabWidth) {
+  const std::u32string_view all(shown.chars);
+  BrokenLine line;
+  std::int64_t x = 0;
+  std::int64_t doneRight = 0;
+  std::size_t pos = begin;
+  for (;;) {
+    const std::size_t found = all.substr(0, end).find(U'\t', pos);
+    const std::size_t stop = found == std::u32string_view::npos ? end : found;
+    std::int64_t right = x;
+    if (stop > pos) {
+      TextRun run;
+      run.x = clampExtent(x);
+      run.text.assign(all.substr(pos, stop - pos));
+      const auto first = std::lower_bound(shown.marks.begin(), shown.marks.end(), pos);
+      for (auto m = first; m != shown.marks.end() && *m < stop; ++m) run.underlined.push_back(*m - pos);
+      right = x + font.advance(run.text);
+      line.runs.push_back(std::move(run));
+      if (stop != end) {
+        doneRight = std::max(doneRight, right);
+        x = std::max(x, std::min(right, kMaxExtent));
+      }
     }
-    if (s.underlined) run_.underlined.push_back(run_.text.size());
-    run_.text.push_back(s.c);
+    if (stop == end) {
+      line.width = clampExtent(std::max({x, right, doneRight}));
+      return line;
+    }
+    if (tabWidth > 0) x = std::min<std::int64_t>((x / tabWidth + 1) * tabWidth, kMaxExtent);
+    pos = stop + 1;
   }
+}
 
-  // Right edge of the line as it stands.
-  std::int64_t width() const {
-    std::int64_t right = x_;
-    if (!run_.text.empty()) right = std::max(right, runX_ + font_->advance(run_.text));
-    return std::max(right, doneRight_);
-  }
-
-  BrokenLine finish() {
-    const std::int64_t w = width();
-    flush();
-    line_.width = clampExtent(w);
-    return std::move(line_);
-  }
-
- private:
-  void flush() {
-    if (run_.text.empty()) return;
-    const std::int64_t right = runX_ + font_->advance(run_.text);
-    doneRight_ = std::max(doneRight_, right);
-    x_ = std::max(x_, std::min(right, kMaxExtent));
-    run_.x = clampExtent(runX_);
-    line_.runs.push_back(std::move(run_));
-    run_ = TextRun{};
-  }
-
-  const FontMetrics* font_;
-  std::int64_t tabWidth_;
-  std::int64_t x_ = 0;     // pen position
-  std::int64_t runX_ = 0;  // where the open run starts
-  std::int64_t doneRight_ = 0;
-  TextRun run_;
-  BrokenLine line_;
-};
-
-// What LineBuilder's width() gives for these characters, without building
-// the runs.
+// The width BuildLine gives for these characters, without building the runs.
 std::int64_t LineWidth(std::u32string_view s, const FontMetrics& font, std::int64_t tabWidth) {
   std::int64_t x = 0;
   std::int64_t doneRight = 0;
@@ -115,16 +119,17 @@ struct Token {
   bool blank;
 };
 
-std::vector<Token> tokenize(const std::vector<Shown>& s) {
+std::vector<Token> tokenize(std::u32string_view s) {
   std::vector<Token> tokens;
+  tokens.reserve(s.size() / 2 + 1);
   std::size_t i = 0;
   // Blanks at the very start belong to the first word: they are kept.
-  while (i < s.size() && s[i].c == U' ') ++i;
+  while (i < s.size() && s[i] == U' ') ++i;
   std::size_t start = 0;
   while (i < s.size()) {
-    const bool blank = s[i].c == U' ';
+    const bool blank = s[i] == U' ';
     std::size_t j = i;
-    while (j < s.size() && (s[j].c == U' ') == blank) ++j;
+    while (j < s.size() && (s[j] == U' ') == blank) ++j;
     tokens.push_back({start, j, blank});
     start = i = j;
   }
@@ -135,18 +140,14 @@ std::vector<Token> tokenize(const std::vector<Shown>& s) {
 }  // namespace
 
 LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
-  std::u32string cps = ToCodePoints(DecodeText(text));
-  if (cps.size() > kLineTextMax) cps.resize(kLineTextMax);
-  std::vector<Shown> shown = takeOutAmpersands(cps);
-  if (shown.empty()) shown.push_back({U' ', false});
+  const ShownText shown = Shown(text);
+  const std::u32string_view chars(shown.chars);
 
   std::int64_t tabWidth = std::int64_t{8} * font.averageCharWidth();
   if (tabWidth <= 0) tabWidth = font.advance(U" ");
 
-  const std::vector<Token> tokens = tokenize(shown);
-  std::u32string chars;
-  chars.reserve(shown.size());
-  for (const Shown& c : shown) chars.push_back(c.c);
+  const std::vector<Token> tokens = tokenize(chars);
+  std::vector<std::size_t> ends;
   LineBox box;
   std::size_t t = 0;
   while (t < tokens.size()) {
@@ -157,15 +158,14 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
     // A line takes its first word whole, however wide; then as many further
     // steps as fit. Blanks go with the word after them: a line never ends in
     // the blanks of a break. ends[k] is the token after k steps.
-    std::vector<std::size_t> ends{t + 1};
+    ends.assign(1, t + 1);
     while (ends.back() < tokens.size()) {
       const std::size_t at = ends.back();
       ends.push_back(at + ((tokens[at].blank && at + 1 < tokens.size()) ? 2 : 1));
     }
     auto fits = [&](std::size_t steps) {
       const std::size_t begin = tokens[t].begin;
-      return LineWidth(std::u32string_view(chars).substr(begin, tokens[ends[steps] - 1].end - begin), font,
-                       tabWidth) <= width;
+      return LineWidth(chars.substr(begin, tokens[ends[steps] - 1].end - begin), font, tabWidth) <= width;
     };
     // A longer line is never narrower, so the steps that fit are found by
     // halving: a handful of measurements per line instead of one per word,
@@ -178,9 +178,7 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
       const std::size_t mid = fit + (over - fit) / 2;
       (fits(mid) ? fit : over) = mid;
     }
-    LineBuilder line(font, tabWidth);
-    for (std::size_t k = tokens[t].begin; k < tokens[ends[fit] - 1].end; ++k) line.add(shown[k]);
-    box.lines.push_back(line.finish());
+    box.lines.push_back(BuildLine(shown, tokens[t].begin, tokens[ends[fit] - 1].end, font, tabWidth));
     t = ends[fit];
   }
 

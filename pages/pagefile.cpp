@@ -1,6 +1,9 @@
 #include "pagefile.h"
 
+#include <array>
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "number.h"
 #include "profile.h"
@@ -22,6 +25,13 @@ char TakeLetterPrefix(std::string_view& text) {
   return letter;
 }
 
+std::string_view TrimmedControls(std::string_view text) {
+  auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && isControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 std::string PageSectionName(std::int32_t n) {
@@ -32,12 +42,7 @@ std::string PageSectionName(std::int32_t n) {
   return name;
 }
 
-std::string TrimControls(std::string_view text) {
-  auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && isControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isControl(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimControls(std::string_view text) { return std::string(TrimmedControls(text)); }
 
 LineEntry ParseLineValue(std::string_view text) {
   LineEntry entry;
@@ -93,15 +98,28 @@ PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) {
   const std::string nextDefault = std::to_string(static_cast<std::int64_t>(n) + 1);
   const std::string backDefault = std::to_string(static_cast<std::int64_t>(n) - 1);
 
+  // One pass over the section for all 23 keys, in the order a page is read.
+  static constexpr std::string_view kLineKeys[kPageItems] = {"L1", "L2", "L3", "L4", "L5",
+                                                             "L6", "L7", "L8", "L9", "L10"};
+  static constexpr std::string_view kPictureKeys[kPageItems] = {"B1", "B2", "B3", "B4", "B5",
+                                                                "B6", "B7", "B8", "B9", "B10"};
+  std::array<ProfileFile::Query, 3 + 2 * kPageItems> queries{};
+  queries[0] = {"Title", ""};
+  queries[1] = {"Next", nextDefault};
+  queries[2] = {"Back", backDefault};
+  for (std::size_t i = 0; i < kPageItems; ++i) {
+    queries[3 + 2 * i] = {kLineKeys[i], ""};
+    queries[4 + 2 * i] = {kPictureKeys[i], ""};
+  }
+  const std::vector<std::string> values = file.getStrings(section, queries);
+
   PageEntry page;
-  page.Title = TrimControls(file.getString(section, "Title", ""));
-  page.NextPage = NumberOrDefault(file.getString(section, "Next", nextDefault), 0);
-  page.BackPage = NumberOrDefault(file.getString(section, "Back", backDefault), 0);
-  for (int i = 1; i <= kPageItems; ++i) {
-    const auto index = static_cast<std::size_t>(i - 1);
-    const std::string number = std::to_string(i);
-    page.Lines[index] = ParseLineValue(TrimControls(file.getString(section, "L" + number, "")));
-    page.Pictures[index] = ParsePictureValue(TrimControls(file.getString(section, "B" + number, "")));
+  page.Title = TrimmedControls(values[0]);
+  page.NextPage = NumberOrDefault(values[1], 0);
+  page.BackPage = NumberOrDefault(values[2], 0);
+  for (std::size_t i = 0; i < kPageItems; ++i) {
+    page.Lines[i] = ParseLineValue(TrimmedControls(values[3 + 2 * i]));
+    page.Pictures[i] = ParsePictureValue(TrimmedControls(values[4 + 2 * i]));
   }
   return page;
 }

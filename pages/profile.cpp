@@ -341,6 +341,36 @@ std::string ProfileFile::getString(const std::optional<SectionRange>& section, s
   return CutToBuffer(value ? *value : def, bufferSize);
 }
 
+std::vector<std::string> ProfileFile::getStrings(const std::optional<SectionRange>& section,
+                                                 std::span<const Query> queries, std::size_t bufferSize) const {
+  std::vector<std::optional<std::string_view>> found(queries.size());
+  if (section) {
+    std::size_t missing = 0;
+    for (const Query& q : queries) missing += q.key.empty() ? 0 : 1;  // an empty key is never found
+    const std::string_view part = bytes().substr(0, section->end);
+    LineScanner lines(part, section->begin);
+    Line line;
+    while (missing > 0 && lines.next(line)) {
+      const ParsedLine p = ParseLine(part.substr(line.begin, line.end - line.begin));
+      if (p.kind != LineKind::Key) continue;
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        // The first line of a name answers; later ones are passed over.
+        const std::string_view key = queries[i].key;
+        if (found[i] || key.empty() || key.size() != p.name.size()) continue;
+        if (AsciiUpper(key.front()) != AsciiUpper(p.name.front()) || !SameName(p.name, key)) continue;
+        found[i] = DropQuotes(p.value);
+        --missing;
+      }
+    }
+  }
+  std::vector<std::string> out;
+  out.reserve(queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    out.push_back(CutToBuffer(found[i] ? *found[i] : queries[i].def, bufferSize));
+  }
+  return out;
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     std::size_t bufferSize, const std::string& path) {
   return ProfileFile(path).getString(section, key, def, bufferSize);

@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brv {
 
@@ -36,6 +38,15 @@ class ProfileFile {
   std::optional<SectionRange> findSection(std::string_view section) const;
   std::string getString(const std::optional<SectionRange>& section, std::string_view key,
                         std::string_view def, std::size_t bufferSize = kProfileBufferSize) const;
+
+  // Many keys of one section with one pass over it: answer i is what
+  // getString(section, queries[i].key, queries[i].def) gives.
+  struct Query {
+    std::string_view key;
+    std::string_view def;
+  };
+  std::vector<std::string> getStrings(const std::optional<SectionRange>& section, std::span<const Query> queries,
+                                      std::size_t bufferSize = kProfileBufferSize) const;
 
  private:
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tempfolder.h"
 
@@ -157,6 +159,46 @@ TEST(ProfileRead, SectionRangeAnswersManyKeys) {
   EXPECT_EQ(file.getString(b, "L", "-"), "c");
   EXPECT_EQ(file.getString(file.findSection("Z"), "K", "-"), "-");
   EXPECT_EQ(file.getString(file.findSection("C"), "K", "-"), "d");
+}
+
+// All keys of a page at once: the same answers as one key at a time.
+TEST(ProfileRead, ManyKeysInOnePass) {
+  TempFolder dir;
+  const std::string path = dir.file("many.ini");
+  WriteFile(path, "[P0]\nTitle=zero\n[p1]\n;Next=9\n  tItLe = \" One \" \nL1=first\nl1=second\nB1\n"
+                  "L2=\nL3='C,Hi'\nL4=" + std::string(5000, 'x') + "\n=blank key\n[P2]\nBack=3\n[P1]\nNext=7\n");
+  struct Want {
+    std::string_view key;
+    std::string_view def;
+    std::string expected;
+  };
+  const Want wants[] = {
+      {"Title", "", " One "},           // case, blanks, quotes
+      {"Next", "2", "2"},               // commented out here, and the second [P1] is never searched
+      {"Back", "0", "0"},               // only in the next section
+      {"L1", "", "first"},              // the first line of a name wins
+      {"B1", "-", ""},                  // present without "=": empty, not the default
+      {"L2", "-", ""},                  // present and empty
+      {"L3", "", "C,Hi"},               // single quotes
+      {"L4", "", std::string(4095, 'x')},  // cut to the buffer
+      {"L5", "none", "none"},           // missing
+      {"", "empty", "empty"},           // an empty key is never found
+      {"TITLE", "", " One "},           // asked twice: both answered
+  };
+  std::vector<brv::ProfileFile::Query> queries;
+  for (const Want& w : wants) queries.push_back({w.key, w.def});
+  const brv::ProfileFile file(path);
+  const auto section = file.findSection("P1");
+  ASSERT_TRUE(section.has_value());
+  const std::vector<std::string> got = file.getStrings(section, queries);
+  ASSERT_EQ(got.size(), std::size(wants));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], wants[i].expected) << "key " << wants[i].key;
+    EXPECT_EQ(got[i], file.getString(section, wants[i].key, wants[i].def)) << "key " << wants[i].key;
+  }
+  // No section: every default, each cut like a value.
+  const std::vector<std::string> none = file.getStrings(file.findSection("P9"), queries, 3);
+  for (std::size_t i = 0; i < none.size(); ++i) EXPECT_EQ(none[i], std::string(wants[i].def.substr(0, 2)));
 }
 
 TEST(ProfileRead, HostileBytesDoNotCrash) {
