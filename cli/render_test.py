@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""brvintro-pages render and render-all on the sample pages and on small page
+files: image sizes, the title gradient, pages that differ, a page that stops
+at a broken picture, index.html with its clickable areas, wrong usage.
+Usage: render_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
+import html.parser
+import json
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clitest import Checks, bmp, read_png, run  # noqa: E402
+
+TOOL = os.path.abspath(sys.argv[1])
+SAMPLES = os.path.abspath(sys.argv[2])
+t = Checks()
+
+
+def view(page, cwd, pagefile="BRVIntro.ini"):
+    r = run(TOOL, ["dump", str(page), pagefile, "--view"], cwd)
+    return json.loads(r.stdout)["view"] if r.returncode == 0 else None
+
+
+# The bands between yellow and red: neither colour is the title's alone.
+GRADIENT = {(255, 255 - 17 * k, 0) for k in range(1, 15)}
+
+with tempfile.TemporaryDirectory() as out:
+    # One page: the client area, 549 wide and as high as the page makes it.
+    images = {}
+    for page in (1, 6):
+        png = os.path.join(out, f"p{page}.png")
+        r = run(TOOL, ["render", str(page), png], SAMPLES)
+        t.check(f"render {page}: exit", (r.returncode, r.stderr), (0, b""))
+        if r.returncode != 0:
+            continue
+        images[page] = read_png(png)
+        w, h, rows = images[page]
+        v = view(page, SAMPLES)
+        t.check(f"render {page}: size", (w, h), (549, v["windowHeight"] if v else None))
+        # The title's letters, in the band colours, lie between the page number
+        # and the title's bottom, and nowhere in the bottom bar.
+        title = sum(1 for y in range(11, 53) for px in rows[y] if px in GRADIENT)
+        t.check(f"render {page}: gradient letters in the title", title > 500, True)
+        bar = sum(1 for y in range(h - 39, h) for px in rows[y] if px in GRADIENT)
+        t.check(f"render {page}: no gradient in the bottom bar", bar, 0)
+    if 1 in images and 6 in images:
+        t.check("pages 1 and 6 differ in height", images[1][1] != images[6][1], True)
+        t.check("pages 1 and 6 differ in their titles", images[1][2][11:53] != images[6][2][11:53], True)
+
+    # A broken picture: the page shows as far as it was placed (the same
+    # pixels as a page holding only what came before), the error on stderr,
+    # exit 1; the image is still written.
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "bad.bmp"), "wb") as f:
+            f.write(b"BM broken")
+        with open(os.path.join(folder, "good.bmp"), "wb") as f:
+            f.write(bmp(40, 30))
+        with open(os.path.join(folder, "pages.ini"), "w") as f:
+            f.write("[P1]\nTitle=Broken\nNext=7\nBack=0\nL1=C,Hello\nB1=good.bmp\nB2=bad.bmp\nL3=Never shown\n"
+                    "[P2]\nTitle=Broken\nNext=7\nBack=0\nL1=C,Hello\nB1=good.bmp\n")
+        broken, whole = os.path.join(out, "broken.png"), os.path.join(out, "whole.png")
+        r = run(TOOL, ["render", "1", broken, "pages.ini"], folder)
+        t.check("broken: exit", r.returncode, 1)
+        t.check("broken: stderr", r.stderr.decode(),
+                'brvintro-pages: page 1: The picture file "bad.bmp" is not a valid bitmap\n')
+        r2 = run(TOOL, ["render", "2", whole, "pages.ini"], folder)
+        if os.path.exists(broken) and r2.returncode == 0:
+            a, b = read_png(broken), read_png(whole)
+            t.check("broken: size", a[:2], b[:2])
+            # Below the page number the two pages look the same.
+            t.check("broken: as far as placed", a[2][11:] == b[2][11:], True)
+            t.check("broken: page numbers differ", a[2][:11] != b[2][:11], True)
+        else:
+            t.fail("broken: no image written")
+
+        # render-all with a link to a page without a section and a broken page.
+        with open(os.path.join(folder, "all.ini"), "w") as f:
+            f.write("[P1]\nTitle=Start\nNext=0\nL1=@9,Nowhere\nL2=@3,Broken page\n"
+                    "[P3]\nB1=bad.bmp\n[P5]\nTitle=Alone\n")
+        folder_out = os.path.join(out, "small")
+        r = run(TOOL, ["render-all", folder_out, "all.ini"], folder)
+        t.check("render-all broken: exit", r.returncode, 1)
+        t.check("render-all broken: stderr", r.stderr.decode(),
+                'brvintro-pages: page 3: The picture file "bad.bmp" is not a valid bitmap\n')
+        # Pages with a section, pages reachable from 1 and pages they lead to.
+        t.check("render-all small: files", sorted(os.listdir(folder_out)),
+                sorted(["index.html"] + [f"page-{n}.png" for n in (1, 2, 3, 4, 5, 6, 9)]))
+
+
+class Index(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.sections, self.images, self.areas = [], [], {}
+        self._map = None
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "section":
+            self.sections.append(a["id"])
+        elif tag == "img":
+            self.images.append((a["src"], a["usemap"], int(a["width"]), int(a["height"])))
+        elif tag == "map":
+            self._map = a["name"]
+            self.areas[self._map] = []
+        elif tag == "area":
+            self.areas[self._map].append((a["shape"], tuple(int(c) for c in a["coords"].split(",")), a["href"],
+                                          a["alt"]))
+
+
+with tempfile.TemporaryDirectory() as out:
+    r = run(TOOL, ["render-all", os.path.join(out, "site")], SAMPLES)
+    t.check("render-all: exit", (r.returncode, r.stderr), (0, b""))
+    site = os.path.join(out, "site")
+    names = sorted(os.listdir(site)) if os.path.isdir(site) else []
+    t.check("render-all: files", names, ["index.html"] + [f"page-{n}.png" for n in range(1, 8)])
+    index = Index()
+    if "index.html" in names:
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+            index.feed(f.read())
+    t.check("index: sections in order", index.sections, [f"page-{n}" for n in range(1, 8)])
+    t.check("index: images in order", [i[0] for i in index.images], [f"page-{n}.png" for n in range(1, 8)])
+    for src, usemap, w, h in index.images:
+        if os.path.exists(os.path.join(site, src)):
+            t.check(f"index: {src} size", (w, h), read_png(os.path.join(site, src))[:2])
+    # Every area leads to a page of the index.
+    for name, areas in index.areas.items():
+        for shape, coords, href, alt in areas:
+            t.check(f"{name} {alt}: target", href[1:] in index.sections, True)
+    # Page 1: the link line's box as the window lays it out, and Next.
+    v = view(1, SAMPLES)
+    if v:
+        link = next(line for line in v["lines"] if line["link"] == 2)
+        h = v["windowHeight"]
+        t.check("page 1 areas", index.areas.get("map-1"), [
+            ("rect", (link["left"], link["top"], link["left"] + link["width"], link["top"] + link["height"]),
+             "#page-2", "Show me the table of contents"),
+            ("rect", (383, h - 39 + 2, 383 + 69, h - 39 + 2 + 35), "#page-2", "Next"),
+        ])
+    # Page 2: five links, Back and Next.
+    t.check("page 2 targets", [a[2] for a in index.areas.get("map-2", [])],
+            ["#page-3", "#page-4", "#page-5", "#page-6", "#page-7", "#page-1", "#page-3"])
+    # The last page: Next is 0, so no Next area.
+    t.check("page 7 has no Next", [a[3] for a in index.areas.get("map-7", [])][-1:], ["Back"])
+
+    # Wrong usage.
+    for args in (["render"], ["render", "1"], ["render", "1", "a.png", "p.ini", "x"], ["render-all"],
+                 ["render-all", "a", "b", "c"]):
+        r = run(TOOL, args, out)
+        t.check(f"usage {args}: exit", r.returncode, 2)
+        t.check(f"usage {args}: usage text", b"render-all OUTDIR [PAGEFILE]" in r.stderr, True)
+    r = run(TOOL, ["render", "1", os.path.join(out, "x.png"), "missing.ini"], out)
+    t.check("missing page file: exit", (r.returncode, os.path.exists(os.path.join(out, "x.png"))), (1, False))
+
+t.finish()
