@@ -47,7 +47,13 @@ int main(int argc, char** argv) {
     if (verb == "render") rc = brvcli::RunRender(args, std::cout, std::cerr);
     if (verb == "render-all") rc = brvcli::RunRenderAll(args, std::cout, std::cerr);
 #endif
-    if (rc == brvcli::kUsageError) std::cerr << kUsage;
+    if (rc == brvcli::kUsageError) {
+      std::cerr << kUsage;
+#ifndef BRV_CLI_WITH_WINDOW
+      std::cerr << "This build has no intro window: check, render, render-all and dump --view\n"
+                   "without --metrics are not available.\n";
+#endif
+    }
     return rc;
   } catch (const std::exception& e) {
     std::cerr << "brvintro-pages: " << e.what() << "\n";
