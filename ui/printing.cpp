@@ -43,7 +43,8 @@ BrvPrintEntry LoadEntry(QString* why) {
     return nullptr;
   }
   entry = reinterpret_cast<BrvPrintEntry>(library.resolve(BRV_PRINT_ENTRY));
-  if (!entry) *why = library.errorString();
+  // Qt gives no reason here; the missing name is the reason.
+  if (!entry) *why = file + QStringLiteral(" has no " BRV_PRINT_ENTRY);
   return entry;
 }
 
