@@ -19,14 +19,26 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import print_module_e2e  # noqa: E402
 
 PACKAGE = "brvintro"
 DOC = "/usr/share/doc/brvintro"
 INSTALLED_SAMPLES = DOC + "/samples"
 LOCK_WAIT = 600  # seconds another package tool may hold the dpkg lock
 
+
+
+def installed_libdir():
+    """Where the build installs libraries under the prefix (the package's is /usr)."""
+    with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as f:
+        m = re.search(r"^CMAKE_INSTALL_LIBDIR:\w+=(.*)$", f.read(), re.M)
+    return "/usr/" + (m.group(1) if m else "lib")
+
+
+PRINT_MODULE = installed_libdir() + "/brvintro/libbrvprint.so"
 FIXED_FILES = {
     "/usr/bin/brvintro",
+    PRINT_MODULE,
     "/usr/bin/brvintro-pages",
     "/usr/lib/brvintro/libbrvprint.so",  # the printing module, loaded on the first print
     "/usr/share/applications/brvintro.desktop",
@@ -122,8 +134,9 @@ class PackageTest(unittest.TestCase):
             if line.startswith("-"):
                 files.add(line.split()[-1].lstrip("."))
         self.assertEqual(files, FIXED_FILES | source_samples())
-        for prog in ("/usr/bin/brvintro", "/usr/bin/brvintro-pages"):
-            self.assertRegex(listing, r"-rwxr-xr-x root/root .* \." + re.escape(prog) + r"\n")
+        for path, mode in (("/usr/bin/brvintro", "-rwxr-xr-x"), ("/usr/bin/brvintro-pages", "-rwxr-xr-x"),
+                           (PRINT_MODULE, "-rw-r--r--")):
+            self.assertRegex(listing, re.escape(mode) + r" root/root .* \." + re.escape(path) + r"\n")
 
     def test_dependencies(self):
         fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends"],
@@ -171,6 +184,15 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(x.visible_windows_of(p.pid), [wid])
             x.key(wid, "Escape")
             self.assertEqual(p.wait(10), 0)
+
+    def test_installed_intro_loads_its_installed_printing_module(self):
+        # No print server: a loaded module reports no default printer, a
+        # module that is not found an invalid printer.
+        with harness.XSession() as x:
+            shown, err, running = print_module_e2e.press_print(x, "/usr/bin/brvintro")
+        self.assertEqual(shown, print_module_e2e.NO_DEFAULT, err)
+        self.assertNotIn(print_module_e2e.LOAD_FAILED, err)
+        self.assertTrue(running)
 
     def test_manual_pages_render_without_warnings(self):
         if shutil.which("groff") is None:
