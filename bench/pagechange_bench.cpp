@@ -2,9 +2,15 @@
 //
 // The window is the intro's own, on whatever platform Qt is given (the
 // offscreen one in bench/run), showing pages of ten lines and ten pictures
-// that lead to each other. One iteration of the page change is the Next
-// command plus a repaint of the whole window; the baseline is that repaint
-// alone. Posted events are handled in both, so no deferred work escapes.
+// that lead to each other. The baseline is one repaint of the whole window.
+//
+// One page change is the Next command and then every event it left pending,
+// painting among them. It is not followed by a full repaint of its own: the
+// Next command already paints (Close and Print are repainted at once, and in
+// Qt 6 that paints every dirty part of the window with them), so a second
+// repaint would count the painting twice. After the loop the benchmark checks
+// that the change painted and that nothing was left to paint, so no work
+// escapes the measure.
 //
 // Flags of our own: --brv_dir=DIR (page file and bitmaps are made there),
 // --brv_smoke (one iteration each).
@@ -12,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -69,29 +77,41 @@ struct Shown {
 
 std::string g_pages;
 
-void BM_NextAndRepaint(benchmark::State& state) {
+// Counts paint events anywhere in the application.
+class PaintCounter final : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+void BM_PageChange(benchmark::State& state) {
   Shown s(g_pages);
   if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
   const std::string before = s.window.form().view().PageNumberText;
+  int painted = 0;
   for (auto _ : state) {
     s.window.NextClick();
-    s.window.repaint();
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
-  if (state.iterations() % 2 == 1 && s.window.form().view().PageNumberText == before) {
+  {
+    PaintCounter counter;
+    s.window.NextClick();
+    QCoreApplication::processEvents();
+    painted = counter.count;
+    counter.count = 0;
+    QCoreApplication::processEvents();
+    if (counter.count != 0) state.SkipWithError("the page change left painting undone");
+  }
+  if (painted == 0) state.SkipWithError("the page change painted nothing");
+  if (state.iterations() % 2 == 0 && s.window.form().view().PageNumberText == before) {
     state.SkipWithError("Next did not change the page");
-  }
-}
-
-// The Next command alone: its repaint of Close and Print at once makes Qt
-// paint everything the page change left to paint, so this is the change as a
-// user sees it, without a second full repaint.
-void BM_NextOnly(benchmark::State& state) {
-  Shown s(g_pages);
-  if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
-  for (auto _ : state) {
-    s.window.NextClick();
-    QCoreApplication::sendPostedEvents();
   }
 }
 
@@ -100,7 +120,7 @@ void BM_Repaint(benchmark::State& state) {
   if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
   for (auto _ : state) {
     s.window.repaint();
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
 }
 
@@ -133,8 +153,7 @@ int main(int argc, char** argv) {
   }
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  for (auto* b : {benchmark::RegisterBenchmark("NextAndRepaint", BM_NextAndRepaint),
-                  benchmark::RegisterBenchmark("NextOnly", BM_NextOnly),
+  for (auto* b : {benchmark::RegisterBenchmark("PageChange", BM_PageChange),
                   benchmark::RegisterBenchmark("Repaint", BM_Repaint)}) {
     b->Unit(benchmark::kMicrosecond);
     if (g_smoke) b->Iterations(1);

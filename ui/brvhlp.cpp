@@ -137,7 +137,8 @@ QFont TfrmHelp::lineFont(LineStyle style) const {
   QFont font = T1->font();
   font.setBold(true);
   font.setUnderline(style == LineStyle::BoldUnderline);
-  return font;
+  // Drawn as measured: no kerning, no shaping of Latin text.
+  return LineFont(font);
 }
 
 LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style) const {
@@ -166,11 +167,17 @@ void TfrmHelp::Present(const PageView& view) {
     TextLine* label = lines_[i];
     label->setVisible(line.Visible);
     if (!line.Visible) continue;
-    label->setFont(lineFont(line.Style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, line.Color == LineColor::Blue ? Qt::blue : Qt::black);
-    label->setPalette(palette);
-    label->setCursor(CursorForNumber(line.Cursor));
+    // Each change sends events and may lay the line out anew: only what differs is set.
+    const QFont font = lineFont(line.Style);
+    if (label->font() != font) label->setFont(font);
+    const QColor colour = line.Color == LineColor::Blue ? Qt::blue : Qt::black;
+    if (label->palette().color(QPalette::WindowText) != colour) {
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, colour);
+      label->setPalette(palette);
+    }
+    const QCursor cursor = CursorForNumber(line.Cursor);
+    if (label->cursor() != cursor) label->setCursor(cursor);
     label->setGeometry(line.Left, line.Top, line.Width, line.Height);
     label->setBrokenLines(line.Lines);
     label->setLinkTarget(line.Link);

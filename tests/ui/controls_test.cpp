@@ -102,6 +102,48 @@ TEST(Fonts, PixelSizeSurvivesALaterSetFont) {
   EXPECT_EQ(title.font().pixelSize(), 37);
 }
 
+// A line's font adds up character advances; every run must measure exactly
+// what Qt gives for the whole run in that font, remembered or not.
+TEST(QtFontMetrics, RunsMeasureWhatQtMeasures) {
+  InstallFontSubstitutes();
+  const std::u32string runs[] = {
+      U"Welcome", U"AVAWAY To Ty Yo LT", U"office fluffy ffi ffl", U"Line 1 of page 1, long enough",
+      U"a", U" ", U"   leading and trailing   ", U"\u00e9t\u00e9 na\u00efve \u00c5ngstr\u00f6m \u00df",
+      U"\u0141\u00f3d\u017a \u0159\u0161\u010d\u017e \u01c4\u0218", U"no\u00a0break", U"soft\u00adhyphen",
+      U"\u03a9\u03bc\u03ad\u03b3\u03b1", U"e\u0301e\u0300", U"\u0645\u0631\u062d\u0628\u0627",
+      U"emoji \U0001F600!", U"\u20ac\u2026\u201c\u201d",
+      U"0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+  };
+  struct LineFontCase {
+    const char* family;
+    int px;
+    bool bold;
+    bool underline;
+  };
+  for (const LineFontCase& c :
+       {LineFontCase{"MS Sans Serif", 13, true, false}, LineFontCase{"MS Sans Serif", 13, true, true},
+        LineFontCase{"Arial", 37, true, false}, LineFontCase{"MS Serif", 8, false, false},
+        LineFontCase{"DejaVu Sans", 11, false, false}}) {
+    QFont plain = PixelFont(QString::fromLatin1(c.family), c.px, c.bold);
+    plain.setUnderline(c.underline);
+    const QFont line = LineFont(plain);
+    EXPECT_TRUE(QtFontMetrics::AddsUp(line)) << c.family;
+    EXPECT_FALSE(QtFontMetrics::AddsUp(plain)) << c.family;
+    const QFontMetrics lineQt(line);
+    const QFontMetrics plainQt(plain);
+    const QtFontMetrics lineOurs(line);  // shared: later runs use what earlier ones remembered
+    const QtFontMetrics plainOurs(plain);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::u32string& run : runs) {
+        const QString text = QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size()));
+        EXPECT_EQ(lineOurs.advance(run), lineQt.horizontalAdvance(text)) << c.family << " " << text.toStdString();
+        EXPECT_EQ(QtFontMetrics(line).advance(run), lineQt.horizontalAdvance(text)) << text.toStdString();
+        EXPECT_EQ(plainOurs.advance(run), plainQt.horizontalAdvance(text)) << c.family << " " << text.toStdString();
+      }
+    }
+  }
+}
+
 // ---- panel ------------------------------------------------------------------
 
 TEST(TiledPanel, TilesFromItsOwnCornerAndCutsAtTheEdges) {

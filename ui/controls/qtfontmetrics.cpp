@@ -1,11 +1,53 @@
 #include "qtfontmetrics.h"
 
 #include <QString>
+#include <cmath>
 
 namespace brv {
 
+namespace {
+
+// Characters that no shaping, no script rule and no special width touches:
+// printable ASCII and the Latin letters and signs up to U+024F, without the
+// soft hyphen (shown only at a break).
+bool IsSimple(char32_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x250 && c != 0xAD); }
+
+}  // namespace
+
+QtFontMetrics::QtFontMetrics(const QFont& font) : fm_(font), fmf_(font), addsUp_(AddsUp(font)) {
+  units_.fill(-1);
+}
+
+bool QtFontMetrics::AddsUp(const QFont& font) {
+  return !font.kerning() && (font.styleStrategy() & QFont::PreferNoShaping) != 0 &&
+         font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
+}
+
 int QtFontMetrics::advance(std::u32string_view run) const {
+  if (addsUp_) {
+    std::int64_t sum = 0;
+    bool simple = true;
+    for (const char32_t c : run) {
+      if (!IsSimple(c)) {
+        simple = false;
+        break;
+      }
+      std::int32_t& units = units_[c];
+      if (units < 0) {
+        units = static_cast<std::int32_t>(std::lround(fmf_.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64));
+      }
+      sum += units;
+    }
+    // Qt rounds the sum of a run to whole pixels, halves up.
+    if (simple) return static_cast<int>((sum + 32) >> 6);
+  }
   return fm_.horizontalAdvance(QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
+}
+
+QFont LineFont(QFont font) {
+  font.setKerning(false);
+  font.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
+  return font;
 }
 
 }  // namespace brv

@@ -1,6 +1,9 @@
 #pragma once
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <array>
+#include <cstdint>
 
 #include "measure.h"
 
@@ -8,15 +11,35 @@ namespace brv {
 
 // Line breaking measured with the font the lines are drawn in, so the boxes
 // the layout computes are the ones the text fills.
+//
+// A font drawn without kerning and without shaping (see LineFont) sets the
+// characters of Latin text side by side, each at its own advance: a run of
+// them is then exactly as wide as the sum of its characters, and each
+// character is measured once for the life of this object. Runs with any other
+// character (other scripts, combining marks, controls) are measured whole.
 class QtFontMetrics final : public FontMetrics {
  public:
-  explicit QtFontMetrics(const QFont& font) : fm_(font) {}
+  explicit QtFontMetrics(const QFont& font);
   int advance(std::u32string_view run) const override;
   int lineHeight() const override { return fm_.height(); }
   int averageCharWidth() const override { return fm_.averageCharWidth(); }
 
+  // Whether `font` sets simple characters side by side, so that their
+  // advances add up.
+  static bool AddsUp(const QFont& font);
+
  private:
+  static constexpr char32_t kCachedEnd = 0x250;  // Latin-1 and Latin Extended-A and -B
+
   QFontMetrics fm_;
+  QFontMetricsF fmf_;
+  bool addsUp_;
+  // Advances in 1/64 pixel, the unit Qt adds them in; -1 until measured.
+  mutable std::array<std::int32_t, kCachedEnd> units_;
 };
+
+// `font` as page lines are measured and drawn: without kerning and without
+// shaping where the script does not need it.
+QFont LineFont(QFont font);
 
 }  // namespace brv
