@@ -40,6 +40,18 @@ def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
         time.sleep(interval)
 
 
+def write_bmp(path, width, height, rgb=(192, 48, 48)):
+    """A 24-bit bottom-up bitmap of one colour."""
+    row = bytes(rgb[::-1]) * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
 def _read(path):
     with open(path) as f:
         return f.read()

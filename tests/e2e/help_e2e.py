@@ -29,15 +29,6 @@ def project_version():
     return m.group(1)
 
 
-def write_bmp(path, width, height):
-    row = b"\x30\x30\xc0" * width
-    row += b"\0" * ((4 - len(row) % 4) % 4)
-    pixels = row * height
-    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
-    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
-    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
 
 
 class HelpWithoutDisplay(unittest.TestCase):
@@ -96,7 +87,7 @@ class HelpInSession(harness.SessionTest):
             f.write(SHORT)
         with open(os.path.join(self.pages, "tall.ini"), "w") as f:
             f.write(TALL)
-        write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 100)
+        harness.write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 100)
 
     def intro_height(self, args):
         p = self.x.start_intro(args, cwd=self.pages)

@@ -34,15 +34,6 @@ def tall_lines():
     return "\n".join("L%d=Line %d\nB%d=pic.bmp" % (i, i, i) for i in range(1, 7))
 
 
-def write_bmp(path, width, height, rgb):
-    row = bytes(rgb[::-1]) * width
-    row += b"\0" * ((4 - len(row) % 4) % 4)
-    pixels = row * height
-    header = b"BM" + (54 + len(pixels)).to_bytes(4, "little") + b"\0\0\0\0" + (54).to_bytes(4, "little")
-    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
-    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + b"\0" * 24
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
 
 
 class WindowTest(harness.SessionTest):
@@ -52,7 +43,7 @@ class WindowTest(harness.SessionTest):
         os.mkdir(self.pages)
         with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
             f.write(PAGES.format(tall=tall_lines()))
-        write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 60, (200, 30, 30))
+        harness.write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 60, (200, 30, 30))
 
     def start(self, *args):
         p = self.x.start_intro(args, cwd=self.pages)
