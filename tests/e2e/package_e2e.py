@@ -5,6 +5,7 @@ intro in a real X session, the manual pages and the desktop entry.
 
 Needs root (dpkg). Fails, rather than skips, when it cannot do its work."""
 
+import fcntl
 import glob
 import gzip
 import json
@@ -25,6 +26,9 @@ PACKAGE = "brvintro"
 DOC = "/usr/share/doc/brvintro"
 INSTALLED_SAMPLES = DOC + "/samples"
 LOCK_WAIT = 600  # seconds another package tool may hold the dpkg lock
+# The installed package is one per machine: runs from several build folders
+# take turns.
+TURN_LOCK = "/run/lock/brvintro-package-test.lock"
 
 
 
@@ -89,6 +93,10 @@ class PackageTest(unittest.TestCase):
         for prog in (harness.INTRO, harness.PAGES_TOOL):
             if not os.access(prog, os.X_OK):
                 raise AssertionError("program not built: " + prog)
+        os.makedirs(os.path.dirname(TURN_LOCK), exist_ok=True)
+        cls.turn = open(TURN_LOCK, "w")
+        cls.addClassCleanup(cls.turn.close)  # runs last: the lock is held to the end
+        fcntl.flock(cls.turn, fcntl.LOCK_EX)
         if installed():
             raise AssertionError(PACKAGE + " is already installed here; the test installs and "
                                  "removes its own copy, so remove it first (dpkg -r " + PACKAGE + ")")
