@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmdline.h"
+#include "profile.h"
 #include "settings.h"
 
 namespace brv {
@@ -93,12 +94,16 @@ void IntroForm::ShowPage(std::int32_t n) {
   fields_.BackPage = 0;
   view_.BackEnabled = false;
 
-  if (!IsExistingFile(fields_.PageFileName)) {
+  // Read first, so that a page file that opens needs no look-up of its own:
+  // one that was read is an existing file; for one that was not (unreadable,
+  // a folder, missing), the path decides.
+  const ProfileFile file(fields_.PageFileName);
+  if (!file.exists() && !IsExistingFile(fields_.PageFileName)) {
     window_.Present(view_);
     return;
   }
 
-  const PageEntry page = ReadPage(fields_.PageFileName, n);
+  const PageEntry page = ReadPage(file, n);
   view_.PageNumberText = "- " + std::to_string(n) + " -";
   view_.TitleText = page.Title;
   int y = sat(std::int64_t{window_.TitleBottom()} + kItemGap);

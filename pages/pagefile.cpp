@@ -90,8 +90,9 @@ PictureEntry ParsePictureValue(std::string_view text) {
   return entry;
 }
 
-PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) {
-  const ProfileFile file(pageFileName);
+PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) { return ReadPage(ProfileFile(pageFileName), n); }
+
+PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
   const auto section = file.findSection(PageSectionName(n));
   // In 64 bits so that the neighbours of the extreme pages do not overflow;
   // their text then is no 32-bit number and reads as 0, as it would from a key.

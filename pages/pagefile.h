@@ -6,6 +6,8 @@
 
 namespace brv {
 
+class ProfileFile;
+
 inline constexpr int kPageItems = 10;  // lines L1..L10 and pictures B1..B10
 
 enum class LineAlignment { Center = 0, Left = 1, Right = 2 };
@@ -47,6 +49,8 @@ PictureEntry ParsePictureValue(std::string_view text);
 // Reads page n with one read of the page file. Never fails: a missing file,
 // section or key gives the defaults.
 PageEntry ReadPage(const std::string& pageFileName, std::int32_t n);
+// The same from a page file already read.
+PageEntry ReadPage(const ProfileFile& pageFile, std::int32_t n);
 
 // A picture path as written in a page file, made usable here: a backslash is a
 // folder separator, as it was where page files are written.

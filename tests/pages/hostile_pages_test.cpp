@@ -11,7 +11,9 @@
 #include <iostream>
 #include <random>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <string>
 
@@ -239,6 +241,30 @@ TEST(HostilePages, DeviceOrFifoAsPageFileIsAnEmptyFile) {
     // Writing the setting there is refused, without reading it first.
     EXPECT_FALSE(SaveDontShowIntro(target, true)) << target;
   }
+}
+
+// A page file that exists but cannot be opened (here a socket, which no one
+// opens; an unreadable file is another) is an existing page file without
+// sections, not a missing one.
+TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
+  TempDir dir;
+  const std::string path = dir.file("pages.ini");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  FakeWindow window;
+  IntroForm form(window);
+  form.FormCreate({{"4", path}, "/", dir.file("settings.ini")});
+  form.FormShow();
+  EXPECT_EQ(form.view().PageNumberText, "- 4 -");
+  EXPECT_EQ(form.fields().NextPage, 5);
+  EXPECT_EQ(form.fields().BackPage, 3);
+  EXPECT_TRUE(form.view().NextEnabled);
+  ::close(fd);
 }
 
 }  // namespace
