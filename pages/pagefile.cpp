@@ -112,10 +112,10 @@ PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
     queries[3 + 2 * i] = {kLineKeys[i], ""};
     queries[4 + 2 * i] = {kPictureKeys[i], ""};
   }
-  const std::vector<std::string> values = file.getStrings(section, queries);
+  const std::vector<std::string_view> values = file.getValues(section, queries);
 
   PageEntry page;
-  page.Title = TrimmedControls(values[0]);
+  page.Title = std::string(TrimmedControls(values[0]));
   page.NextPage = NumberOrDefault(values[1], 0);
   page.BackPage = NumberOrDefault(values[2], 0);
   for (std::size_t i = 0; i < kPageItems; ++i) {

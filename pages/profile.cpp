@@ -153,15 +153,15 @@ std::string_view DropQuotes(std::string_view v) {
 
 // What fits in a buffer of bufferSize characters with its terminator. Valid
 // UTF-8 is never cut inside a character; other text is one byte per character.
-std::string CutToBuffer(std::string_view v, std::size_t bufferSize) {
+std::string_view CutToBuffer(std::string_view v, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const std::size_t limit = bufferSize - 1;
-  if (v.size() <= limit) return std::string(v);
+  if (v.size() <= limit) return v;
   std::size_t cut = limit;
   if (IsValidUtf8(v)) {
     while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0u) == 0x80u) --cut;
   }
-  return std::string(v.substr(0, cut));
+  return v.substr(0, cut);
 }
 
 std::size_t ContentStart(std::string_view bytes) {
@@ -331,18 +331,18 @@ std::optional<std::string_view> ProfileFile::find(std::string_view section, std:
 std::string ProfileFile::getString(std::string_view section, std::string_view key, std::string_view def,
                                    std::size_t bufferSize) const {
   const auto value = find(section, key);
-  return CutToBuffer(value ? *value : def, bufferSize);
+  return std::string(CutToBuffer(value ? *value : def, bufferSize));
 }
 
 std::string ProfileFile::getString(const std::optional<SectionRange>& section, std::string_view key,
                                    std::string_view def, std::size_t bufferSize) const {
   std::optional<std::string_view> value;
   if (section) value = findKey(*section, key);
-  return CutToBuffer(value ? *value : def, bufferSize);
+  return std::string(CutToBuffer(value ? *value : def, bufferSize));
 }
 
-std::vector<std::string> ProfileFile::getStrings(const std::optional<SectionRange>& section,
-                                                 std::span<const Query> queries, std::size_t bufferSize) const {
+std::vector<std::string_view> ProfileFile::getValues(const std::optional<SectionRange>& section,
+                                                     std::span<const Query> queries, std::size_t bufferSize) const {
   std::vector<std::optional<std::string_view>> found(queries.size());
   if (section) {
     std::size_t missing = 0;
@@ -363,7 +363,7 @@ std::vector<std::string> ProfileFile::getStrings(const std::optional<SectionRang
       }
     }
   }
-  std::vector<std::string> out;
+  std::vector<std::string_view> out;
   out.reserve(queries.size());
   for (std::size_t i = 0; i < queries.size(); ++i) {
     out.push_back(CutToBuffer(found[i] ? *found[i] : queries[i].def, bufferSize));

@@ -40,13 +40,15 @@ class ProfileFile {
                         std::string_view def, std::size_t bufferSize = kProfileBufferSize) const;
 
   // Many keys of one section with one pass over it: answer i is what
-  // getString(section, queries[i].key, queries[i].def) gives.
+  // getString(section, queries[i].key, queries[i].def) gives, without a copy:
+  // it views this file's bytes or the default, and lives as long as both.
   struct Query {
     std::string_view key;
     std::string_view def;
   };
-  std::vector<std::string> getStrings(const std::optional<SectionRange>& section, std::span<const Query> queries,
-                                      std::size_t bufferSize = kProfileBufferSize) const;
+  std::vector<std::string_view> getValues(const std::optional<SectionRange>& section,
+                                          std::span<const Query> queries,
+                                          std::size_t bufferSize = kProfileBufferSize) const;
 
  private:
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;

@@ -190,15 +190,15 @@ TEST(ProfileRead, ManyKeysInOnePass) {
   const brv::ProfileFile file(path);
   const auto section = file.findSection("P1");
   ASSERT_TRUE(section.has_value());
-  const std::vector<std::string> got = file.getStrings(section, queries);
+  const std::vector<std::string_view> got = file.getValues(section, queries);
   ASSERT_EQ(got.size(), std::size(wants));
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i], wants[i].expected) << "key " << wants[i].key;
     EXPECT_EQ(got[i], file.getString(section, wants[i].key, wants[i].def)) << "key " << wants[i].key;
   }
   // No section: every default, each cut like a value.
-  const std::vector<std::string> none = file.getStrings(file.findSection("P9"), queries, 3);
-  for (std::size_t i = 0; i < none.size(); ++i) EXPECT_EQ(none[i], std::string(wants[i].def.substr(0, 2)));
+  const std::vector<std::string_view> none = file.getValues(file.findSection("P9"), queries, 3);
+  for (std::size_t i = 0; i < none.size(); ++i) EXPECT_EQ(none[i], wants[i].def.substr(0, 2));
 }
 
 TEST(ProfileRead, HostileBytesDoNotCrash) {
