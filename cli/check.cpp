@@ -277,7 +277,8 @@ class Checker {
                                 name + " is disabled and \"Don't Show This\" shows");
     }
     for (int i = 1; i <= brv::kPageItems; ++i) {
-      const std::string name = "L" + std::to_string(i);
+      std::string name = "L";
+      name += std::to_string(i);  // not "L" + ...: GCC 12 -O3 warns falsely about overlap
       const ScannedKey* key = firstKey(s, name);
       if (key == nullptr) continue;
       const std::string value = readValue(s, *key);
