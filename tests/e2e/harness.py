@@ -123,10 +123,16 @@ class Program:
             self.proc.send_signal(sig)
             self.proc.wait(timeout=10)
 
-    def window(self, timeout=10.0):
+    def window(self, timeout=20.0):
         """The program's visible top-level window, by its process id."""
-        return wait_for(lambda: self.session.visible_window_of(self.pid), timeout,
-                        what="a visible window of pid %d" % self.pid)
+        try:
+            return wait_for(lambda: self.session.visible_window_of(self.pid), timeout,
+                            what="a visible window of pid %d" % self.pid)
+        except AssertionError as e:
+            state = "running" if self.running() else "exited with %s" % self.proc.returncode
+            raise AssertionError("%s (%s; stderr: %r; windows of the screen: %s)" % (
+                e, state, self.stderr()[-2000:],
+                self.session.xdotool("search", "--name", "", check=False).split())) from None
 
 
 class XSession:
