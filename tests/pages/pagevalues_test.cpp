@@ -36,7 +36,7 @@ TEST(ParseLineValue, Table) {
       {"C,", "C,", 0, LineAlignment::Left},
       {"C, x", " x", 0, LineAlignment::Center},
       {"", "", 0, LineAlignment::Left},
-      // Beyond the basic table.
+      // Lower-case letters, empty texts and other corners.
       {"@", "@", 0, LineAlignment::Left},
       {"@_", " ", 0, LineAlignment::Left},
       {"l,Left", "Left", 0, LineAlignment::Left},
@@ -74,7 +74,7 @@ TEST(ParsePictureValue, Table) {
       {"Q,logo.bmp", "logo.bmp", PicturePlacement::Center},
       {"C:\\art\\logo.bmp", "C:\\art\\logo.bmp", PicturePlacement::Center},
       {"L,", "L,", PicturePlacement::Center},
-      // Beyond the basic table.
+      // Lower-case letters, empty texts and other corners.
       {"", "", PicturePlacement::Center},
       {"C,logo.bmp", "logo.bmp", PicturePlacement::Center},
       {"l,a", "a", PicturePlacement::Left},
