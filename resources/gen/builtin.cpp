@@ -74,7 +74,13 @@ QImage paper()
 
     // Eight greys from 196 to 255, chosen with a 4 x 4 ordered dither (the
     // tile size is a multiple of 4, so the dither pattern tiles as well).
+    // Brightness from `darkest` up maps onto the eight levels: the ground falls
+    // on the light ones, only the deepest scratches reach the darkest.
     static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    constexpr int levels = 8;
+    constexpr double darkest = 0.40;
+    constexpr double span = 0.55;
+    std::array<bool, levels> used{};
     QImage img(size, size, QImage::Format_RGB32);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -84,11 +90,17 @@ QImage paper()
             v += (rng.unit() - 0.5) * 0.10; // grain
             v -= dark[std::size_t(y * size + x)];
             const double threshold = (bayer[y % 4][x % 4] + 0.5) / 16.0;
-            const int level = std::clamp(int(std::floor(v * 7.0 + threshold)), 0, 7);
+            const double scaled = (v - darkest) / span * (levels - 1);
+            const int level = std::clamp(int(std::floor(scaled + threshold)), 0, levels - 1);
+            used[std::size_t(level)] = true;
             const int g = 196 + (level * 59 + 3) / 7;
             img.setPixel(x, y, qRgb(g, g, g));
         }
     }
+    // The texture is defined by its eight greys: a drawing that misses one
+    // is not the paper.
+    if (std::find(used.begin(), used.end(), false) != used.end())
+        return {};
     return toIndexed(img, 256);
 }
 

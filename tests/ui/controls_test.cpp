@@ -163,6 +163,22 @@ TEST(TiledPanel, TilesFromItsOwnCornerAndCutsAtTheEdges) {
   EXPECT_EQ(img.pixel(449, 249) & 0xFFFFFF, 0xDCDCDCu);
 }
 
+TEST(TiledPanel, BuiltInPaperUsesEightLightGreysFrom196ToWhite) {
+  const QImage paper(QStringLiteral(":/brv/paper.bmp"));
+  ASSERT_EQ(paper.size(), QSize(200, 200));
+  std::vector<int> greys;
+  for (int y = 0; y < paper.height(); ++y)
+    for (int x = 0; x < paper.width(); ++x) {
+      const QRgb c = paper.pixel(x, y);
+      ASSERT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << x << "," << y;
+      if (std::find(greys.begin(), greys.end(), qRed(c)) == greys.end()) greys.push_back(qRed(c));
+    }
+  std::sort(greys.begin(), greys.end());
+  ASSERT_EQ(greys.size(), 8u);
+  EXPECT_EQ(greys.front(), 196);
+  EXPECT_EQ(greys.back(), 255);
+}
+
 // ---- title ------------------------------------------------------------------
 
 TEST(GradientTitle, BandsRunFromYellowToRedInSixteenEqualSteps) {
