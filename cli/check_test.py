@@ -50,7 +50,7 @@ pages.ini:32: warning: the value of L1 is 4105 bytes long; only the first 4095 a
 pages.ini:32: warning: L1 is 4094 characters long; only the first 255 show and "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is cut
 pages.ini:33: warning: page 6 cannot be reached from page 1 by Next, Back or a link
 pages.ini:33: warning: Next leads by default to page 7, which has no section (an empty page)
-pages.ini:33: warning: the page makes the window 920 pixels high, taller than a 768-pixel screen
+pages.ini:33: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
 3 errors, 26 warnings in 4 pages
 """
 

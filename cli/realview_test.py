@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """brvintro-pages dump --view without --metrics: the page as the real intro
 window lays it out with its own fonts (bold 13-pixel Liberation Sans lines,
-17 pixels high; the title's bottom at 53), a page stopped by a broken picture,
+17 pixels high; the title's bottom at 58), a page stopped by a broken picture,
 and the model font still used with --metrics.
 Usage: realview_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
 import json
@@ -40,15 +40,15 @@ with tempfile.TemporaryDirectory() as folder:
         lines = v["lines"]
         # "Welcome" is 57 pixels in bold 13-pixel Liberation Sans: a box of 59 x 17.
         t.check("line 1 box", (lines[0]["left"], lines[0]["top"], lines[0]["width"], lines[0]["height"]),
-                (12, 57, 59, 17))
-        t.check("blank line", (lines[1]["visible"], lines[1]["top"], lines[1]["height"]), (True, 78, 17))
+                (12, 62, 59, 17))
+        t.check("blank line", (lines[1]["visible"], lines[1]["top"], lines[1]["height"]), (True, 83, 17))
         # Beside a 100 x 50 picture, a right-aligned link; the pair takes 50 + 4.
         t.check("link beside picture", (lines[2]["top"], lines[2]["style"], lines[2]["height"],
                                         lines[2]["left"] + lines[2]["width"]),
-                (99, "bold underline", 17, 549 - 12))
-        t.check("picture", (v["pictures"][2]["left"], v["pictures"][2]["top"]), (12, 99))
+                (104, "bold underline", 17, 549 - 12))
+        t.check("picture", (v["pictures"][2]["left"], v["pictures"][2]["top"]), (12, 104))
         # A long line breaks into two lines of 15 pixels: 32 high.
-        t.check("wrapped line", (lines[3]["top"], lines[3]["height"], lines[3]["width"] <= 525), (153, 32, True))
+        t.check("wrapped line", (lines[3]["top"], lines[3]["height"], lines[3]["width"] <= 525), (158, 32, True))
         t.check("height", v["windowHeight"], 540)
         t.check("no error", v["error"], None)
 
@@ -73,6 +73,6 @@ for page in range(1, 8):
         continue
     shown = [l for l in v["lines"] if l["visible"]]
     t.check(f"sample {page}: line heights", sorted({(l["height"] - 2) % 15 for l in shown}), [0])
-    t.check(f"sample {page}: first top", min(l["top"] for l in shown), 57)
+    t.check(f"sample {page}: first top", min(l["top"] for l in shown), 62)
     t.check(f"sample {page}: error", v["error"], None)
 t.finish()

@@ -40,13 +40,13 @@ with tempfile.TemporaryDirectory() as out:
         t.check(f"render {page}: size", (w, h), (549, v["windowHeight"] if v else None))
         # The title's letters, in the band colours, lie between the page number
         # and the title's bottom, and nowhere in the bottom bar.
-        title = sum(1 for y in range(11, 53) for px in rows[y] if px in GRADIENT)
+        title = sum(1 for y in range(11, 58) for px in rows[y] if px in GRADIENT)
         t.check(f"render {page}: gradient letters in the title", title > 500, True)
         bar = sum(1 for y in range(h - 39, h) for px in rows[y] if px in GRADIENT)
         t.check(f"render {page}: no gradient in the bottom bar", bar, 0)
     if 1 in images and 6 in images:
         t.check("pages 1 and 6 differ in height", images[1][1] != images[6][1], True)
-        t.check("pages 1 and 6 differ in their titles", images[1][2][11:53] != images[6][2][11:53], True)
+        t.check("pages 1 and 6 differ in their titles", images[1][2][11:58] != images[6][2][11:58], True)
 
     # A broken picture: the page shows as far as it was placed (the same
     # pixels as a page holding only what came before), the error on stderr,

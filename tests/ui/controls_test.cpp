@@ -185,25 +185,28 @@ TEST(GradientTitle, BandsRunFromYellowToRedInSixteenEqualSteps) {
   struct Case {
     int y, height, green;
   };
-  for (const Case& c : {Case{0, 42, 255}, Case{2, 42, 255}, Case{3, 42, 238}, Case{41, 42, 0},
-                        Case{39, 42, 0}, Case{38, 42, 17}, Case{0, 16, 255}, Case{15, 16, 0},
-                        Case{7, 16, 136}}) {
+  // 47 rows, the title's height: band k starts at row round(k * 47 / 16).
+  for (const Case& c : {Case{0, 47, 255}, Case{2, 47, 255}, Case{3, 47, 238}, Case{23, 47, 136},
+                        Case{24, 47, 119}, Case{43, 47, 17}, Case{44, 47, 0}, Case{46, 47, 0},
+                        Case{0, 16, 255}, Case{15, 16, 0}, Case{7, 16, 136}}) {
     const QColor col = GradientTitle::bandColor(c.y, c.height);
     EXPECT_EQ(col, QColor(255, c.green, 0)) << "row " << c.y << " of " << c.height;
   }
 }
 
-TEST(GradientTitle, HeightIsOneLineWhateverTheText) {
+TEST(GradientTitle, KeepsItsGivenHeightWhateverTheTextOrFont) {
   InstallFontSubstitutes();
   GradientTitle title;
   title.setFont(PixelFont(QStringLiteral("Arial"), 37, true));
   title.resize(549, 47);
-  EXPECT_EQ(title.height(), 42);
+  EXPECT_EQ(title.height(), 47);
   title.setText(QStringLiteral("A very long title that cannot possibly fit on one line of the window"));
-  EXPECT_EQ(title.height(), 42);
-  EXPECT_EQ(title.sizeHint().height(), 42);
+  EXPECT_EQ(title.height(), 47);
+  EXPECT_EQ(title.sizeHint().height(), 47);
   title.setText(QString());
-  EXPECT_EQ(title.sizeHint().height(), 42);
+  title.setFont(PixelFont(QStringLiteral("Arial"), 20, true));
+  EXPECT_EQ(title.height(), 47);
+  EXPECT_EQ(title.sizeHint().height(), 47);
 }
 
 TEST(GradientTitle, LettersYellowAtTopRedLowerWithNearBlackShadow) {
@@ -243,7 +246,7 @@ TEST(GradientTitle, ShowsOnlyTheLeadingWordsThatFit) {
   InstallFontSubstitutes();
   GradientTitle title;
   title.setFont(PixelFont(QStringLiteral("Arial"), 37, true));
-  title.resize(300, 42);
+  title.resize(300, 47);
   const QString text = QStringLiteral("Alpha Beta Gamma Delta Epsilon");
   title.setText(text);
   const QString shown = title.shownText();
@@ -253,10 +256,10 @@ TEST(GradientTitle, ShowsOnlyTheLeadingWordsThatFit) {
   EXPECT_LE(fm.horizontalAdvance(shown), 300);
   const QString next = text.left(text.indexOf(QLatin1Char(' '), shown.size() + 1));
   EXPECT_GT(fm.horizontalAdvance(next), 300);
-  title.resize(2000, 42);
+  title.resize(2000, 47);
   EXPECT_EQ(title.shownText(), text);
   // A first word wider than the title is kept (cut at the edges), not dropped.
-  title.resize(60, 42);
+  title.resize(60, 47);
   EXPECT_EQ(title.shownText(), QStringLiteral("Alpha"));
 }
 

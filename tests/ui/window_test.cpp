@@ -165,7 +165,7 @@ TEST_F(WindowTest, LooksOfTitleButtonsAndPictures) {
       const QColor c = shot.pixelColor(x, y);
       if (c == QColor(1, 0, 0)) shadow = true;
       if (c.red() == 255 && c.blue() == 0 && c.green() >= 200 && y < r.top() + r.height() / 3) yellow = true;
-      if (c.red() == 255 && c.blue() == 0 && c.green() <= 60 && y > r.top() + r.height() / 2) red = true;
+      if (c.red() == 255 && c.blue() == 0 && c.green() <= 119 && y > r.top() + r.height() / 2) red = true;
     }
   EXPECT_TRUE(yellow);
   EXPECT_TRUE(red);
@@ -189,6 +189,15 @@ TEST_F(WindowTest, LooksOfTitleButtonsAndPictures) {
   const QColor up = pixelIn(w.get(), next, QPoint(6, 17));
   EXPECT_LT(up.green(), 120);
   EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+}
+
+TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {
+  auto w = open();
+  EXPECT_EQ(child<QWidget>(w.get(), "Title")->geometry(), QRect(0, 11, 549, 47));
+  EXPECT_EQ(w->TitleBottom(), 58);
+  EXPECT_EQ(child<QWidget>(w.get(), "T1")->y(), 62);
+  press(w.get(), Qt::Key_Return);  // a page with another title keeps it
+  EXPECT_EQ(w->TitleBottom(), 58);
 }
 
 TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {

@@ -26,7 +26,6 @@ int bandTop(int k, int height) {
 
 GradientTitle::GradientTitle(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  fitHeight();
 }
 
 void GradientTitle::setText(const QString& text) {
@@ -36,17 +35,14 @@ void GradientTitle::setText(const QString& text) {
   QAccessible::updateAccessibility(&event);
 }
 
+// One line of text in the height the window gives the title: the text never
+// changes it, so the page below starts at the same place on every page.
 QSize GradientTitle::sizeHint() const {
   const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(ShownMnemonicText(text_)), fm.height()};
+  return {fm.horizontalAdvance(ShownMnemonicText(text_)), height()};
 }
 
 QSize GradientTitle::minimumSizeHint() const { return {0, sizeHint().height()}; }
-
-void GradientTitle::fitHeight() {
-  // Auto-sized to one line: neither a description nor a layout may change it.
-  setFixedHeight(QFontMetrics(font()).height());
-}
 
 QColor GradientTitle::bandColor(int y, int height) {
   int k = 0;
@@ -98,7 +94,6 @@ void GradientTitle::paintEvent(QPaintEvent*) {
 
 void GradientTitle::changeEvent(QEvent* event) {
   pixelFont_.onChange(*this, *event);
-  if (event->type() == QEvent::FontChange) fitHeight();
   QWidget::changeEvent(event);
 }
 

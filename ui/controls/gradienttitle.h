@@ -8,7 +8,7 @@ namespace brv {
 
 // The page title: one centred line whose letters run through 16 bands from
 // yellow (top) to red (bottom) over a near-black shadow; transparent elsewhere.
-// Its height is one line of its font, whatever the text.
+// The bands span the height it is given, whatever the text.
 class GradientTitle : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText)
@@ -35,8 +35,6 @@ class GradientTitle : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void fitHeight();
-
   QString text_;
   PixelFontKeeper pixelFont_;
 };
