@@ -576,13 +576,14 @@ TEST(CheckBox, DrawsBoxAndCaptionRightOfIt) {
   const QImage img = Grab(*win);
   const QRect red = Find(img, qRgb(255, 0, 0));
   ASSERT_FALSE(red.isNull());
-  EXPECT_GE(red.left(), CheckBox::kBoxSize + CheckBox::kCaptionGap);
-  EXPECT_LE(red.left(), CheckBox::kBoxSize + CheckBox::kCaptionGap + 2);
-  // Transparent: the window's white shows past the caption.
+  EXPECT_GE(red.left(), box->captionLeft());
+  EXPECT_LE(red.left(), box->captionLeft() + 2);
+  // Transparent: the window's white shows past the caption and left of the box.
   EXPECT_EQ(img.pixel(124, 1) & 0xFFFFFF, 0xFFFFFFu);
+  for (int x = 0; x < CheckBox::kBoxLeft; ++x) EXPECT_EQ(img.pixel(x, 8) & 0xFFFFFF, 0xFFFFFFu) << x;
   // Something other than white is drawn where the box is.
   bool boxDrawn = false;
-  for (int x = 0; x < CheckBox::kBoxSize; ++x)
+  for (int x = CheckBox::kBoxLeft; x < CheckBox::kBoxLeft + CheckBox::kBoxSize; ++x)
     if ((img.pixel(x, 8) & 0xFFFFFF) != 0xFFFFFFu) boxDrawn = true;
   EXPECT_TRUE(boxDrawn);
 }

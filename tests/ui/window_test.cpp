@@ -12,6 +12,7 @@
 
 #include "brvhlp.h"
 #include "fonts.h"
+#include "checkbox.h"
 #include "imagebutton.h"
 #include "settings.h"
 
@@ -198,6 +199,27 @@ TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {
   EXPECT_EQ(child<QWidget>(w.get(), "T1")->y(), 62);
   press(w.get(), Qt::Key_Return);  // a page with another title keeps it
   EXPECT_EQ(w->TitleBottom(), 58);
+}
+
+// The left edge of the red ink inside a control, in window coordinates.
+int RedInkLeft(const QImage& shot, QWidget* window, QWidget* c) {
+  const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+  for (int x = r.left(); x <= r.right(); ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      if (QColor(shot.pixel(x, y)) == QColor(255, 0, 0)) return x;
+  return -1;
+}
+
+TEST_F(WindowTest, SecondLineOfTheCheckBoxStartsWhereItsCaptionStarts) {
+  auto w = open();
+  auto* box = child<CheckBox>(w.get(), "DontShow");
+  auto* label = child<QWidget>(w.get(), "lDontShow");
+  EXPECT_EQ(box->x() + box->captionLeft(), label->x());
+  const QImage shot = w->grab().toImage();
+  const int caption = RedInkLeft(shot, w.get(), box);
+  const int second = RedInkLeft(shot, w.get(), label);
+  ASSERT_GE(caption, 0);
+  EXPECT_EQ(second, caption);
 }
 
 TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {

@@ -57,7 +57,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QStyleOptionButton box;
   box.initFrom(this);
-  box.rect = QRect(0, (height() - kBoxSize) / 2, kBoxSize, kBoxSize);
+  box.rect = QRect(kBoxLeft, (height() - kBoxSize) / 2, kBoxSize, kBoxSize);
   box.state |= checked_ ? QStyle::State_On : QStyle::State_Off;
   if (pressed_) box.state |= QStyle::State_Sunken;
   style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);

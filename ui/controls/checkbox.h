@@ -8,6 +8,9 @@ namespace brv {
 
 // A transparent check box: a 13 x 13 box at the left, the caption 4 pixels to
 // its right. changed() follows a user toggle only; setChecked is silent.
+// The box stands 2 pixels in from the left edge, as the standard box is
+// drawn, so the caption's text starts 19 pixels in: a label placed 19 pixels
+// right of the control lines up under it.
 class CheckBox : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText)
@@ -15,6 +18,7 @@ class CheckBox : public QWidget {
   Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 
  public:
+  static constexpr int kBoxLeft = 2;
   static constexpr int kBoxSize = 13;
   static constexpr int kCaptionGap = 4;
 
@@ -30,7 +34,7 @@ class CheckBox : public QWidget {
   void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
 
   // Where the caption's text starts, from the control's left edge.
-  int captionLeft() const { return kBoxSize + kCaptionGap; }
+  int captionLeft() const { return kBoxLeft + kBoxSize + kCaptionGap; }
   QSize sizeHint() const override;
 
  signals:
