@@ -29,17 +29,18 @@ const std::vector<std::string>& Keys() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static brvfuzz::MemoryFile input("profile.ini");
-  const std::string& path = input.write(data, size);
-
-  const brv::ProfileFile file(path);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const brv::ProfileFile file = brv::ProfileFile::FromBytes(bytes);
   BRV_FUZZ_CHECK(file.exists());
+  brv::ProfileFile indexed = brv::ProfileFile::FromBytes(bytes);
+  indexed.indexSections();
   for (const std::string& section : Sections()) {
     const auto range = file.findSection(section);
     for (const std::string& key : Keys()) {
-      // The two ways of asking agree, and the buffer bounds the answer.
+      // The three ways of asking agree, and the buffer bounds the answer.
       const std::string whole = file.getString(range, key, "<default>");
       BRV_FUZZ_CHECK(whole == file.getString(section, key, "<default>"));
+      BRV_FUZZ_CHECK(whole == indexed.getString(section, key, "<default>"));
       BRV_FUZZ_CHECK(whole.size() < brv::kProfileBufferSize);
       for (const std::size_t buffer : {std::size_t{0}, std::size_t{1}, std::size_t{13}}) {
         const std::string cut = file.getString(range, key, "<default>", buffer);
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // A missing file reads as the default.
-  BRV_FUZZ_CHECK(brv::GetPrivateProfileString("S", "K", "d", 13, path + ".none") == "d");
+  BRV_FUZZ_CHECK(brv::GetPrivateProfileString("S", "K", "d", 13, brvfuzz::Folder() + "/none.ini") == "d");
 
   // Writing: only on inputs of a sensible size, the writer copies the file.
   if (size > 256 * 1024) return 0;

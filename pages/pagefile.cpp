@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "number.h"
-#include "profile.h"
+#include "profileline.h"
 
 namespace brv {
 
 namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "X," in front of a text of at least three characters: removes the two
 // characters and returns the letter in upper case. Returns 0 and leaves the
@@ -92,8 +90,9 @@ PictureEntry ParsePictureValue(std::string_view text) {
 
 PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) { return ReadPage(ProfileFile(pageFileName), n); }
 
-PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
-  const auto section = file.findSection(PageSectionName(n));
+PageEntry ReadPage(const ProfileFile& file, std::int32_t n) { return ReadPage(file, file.findSection(PageSectionName(n)), n); }
+
+PageEntry ReadPage(const ProfileFile& file, const std::optional<ProfileFile::SectionRange>& section, std::int32_t n) {
   // In 64 bits so that the neighbours of the extreme pages do not overflow;
   // their text then is no 32-bit number and reads as 0, as it would from a key.
   const std::string nextDefault = std::to_string(static_cast<std::int64_t>(n) + 1);

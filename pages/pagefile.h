@@ -2,11 +2,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
-namespace brv {
+#include "profile.h"
 
-class ProfileFile;
+namespace brv {
 
 inline constexpr int kPageItems = 10;  // lines L1..L10 and pictures B1..B10
 
@@ -51,6 +52,9 @@ PictureEntry ParsePictureValue(std::string_view text);
 PageEntry ReadPage(const std::string& pageFileName, std::int32_t n);
 // The same from a page file already read.
 PageEntry ReadPage(const ProfileFile& pageFile, std::int32_t n);
+// The same from page n's section, already found in it (none: a missing one).
+PageEntry ReadPage(const ProfileFile& pageFile, const std::optional<ProfileFile::SectionRange>& section,
+                   std::int32_t n);
 
 // A picture path as written in a page file, made usable here: a backslash is a
 // folder separator, as it was where page files are written.

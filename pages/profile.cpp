@@ -125,9 +125,23 @@ ProfileFile::ProfileFile(const std::string& path) {
   exists_ = true;
 }
 
+ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
+  ProfileFile file;
+  file.data_.reset(new char[bytes.size() + 1]);
+  std::memcpy(file.data_.get(), bytes.data(), bytes.size());
+  file.size_ = bytes.size();
+  file.exists_ = true;
+  return file;
+}
+
 std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_view section) const {
   if (!exists_) return std::nullopt;
-  const std::string_view all = bytes();
+  if (indexed_) {
+    const auto it = index_.find(UpperName(section));
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+  }
+  const std::string_view all = text();
   const std::size_t start = ContentStart(all);
   std::string_view name;
   Line header;
@@ -143,9 +157,25 @@ std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_vi
   return std::nullopt;
 }
 
+void ProfileFile::indexSections() {
+  index_.clear();
+  const std::string_view all = text();
+  const std::size_t start = ContentStart(all);
+  std::string_view name;
+  Line header;
+  bool have = NextHeader(all, start, start, header, name);
+  while (have) {
+    const std::string upper = UpperName(name);
+    const std::size_t begin = header.next;
+    have = NextHeader(all, start, header.next, header, name);
+    index_.emplace(upper, SectionRange{begin, have ? header.begin : all.size()});  // the first of a name wins
+  }
+  indexed_ = true;
+}
+
 std::optional<std::string_view> ProfileFile::findKey(SectionRange range, std::string_view key) const {
   if (key.empty()) return std::nullopt;
-  const std::string_view part = bytes().substr(0, range.end);
+  const std::string_view part = text().substr(0, range.end);
   LineScanner lines(part, range.begin);
   Line line;
   while (lines.next(line)) {
@@ -180,7 +210,7 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
   if (section) {
     std::size_t missing = 0;
     for (const Query& q : queries) missing += q.key.empty() ? 0 : 1;  // an empty key is never found
-    const std::string_view part = bytes().substr(0, section->end);
+    const std::string_view part = text().substr(0, section->end);
     LineScanner lines(part, section->begin);
     Line line;
     while (missing > 0 && lines.next(line)) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brv {
@@ -20,9 +21,14 @@ inline constexpr std::size_t kProfileBufferSize = 4096;
 // present with an empty value gives the empty text.
 class ProfileFile {
  public:
+  ProfileFile() = default;  // no file
   explicit ProfileFile(const std::string& path);
+  // A file whose content is `bytes`, as if read from disk.
+  static ProfileFile FromBytes(std::string_view bytes);
 
   bool exists() const { return exists_; }
+  // The file's text as the queries see it.
+  std::string_view text() const { return {data_.get(), size_}; }
 
   // The value as the profile functions return it into a buffer of
   // `bufferSize` characters (so at most bufferSize - 1 of them), or `def`.
@@ -36,6 +42,9 @@ class ProfileFile {
     std::size_t end = 0;    // start of the next header, or the end of the file
   };
   std::optional<SectionRange> findSection(std::string_view section) const;
+  // Finds every section once, so that findSection then takes constant time:
+  // for callers that read many sections of one large file.
+  void indexSections();
   std::string getString(const std::optional<SectionRange>& section, std::string_view key,
                         std::string_view def, std::size_t bufferSize = kProfileBufferSize) const;
 
@@ -54,9 +63,9 @@ class ProfileFile {
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
   std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
 
-  std::string_view bytes() const { return {data_.get(), size_}; }
-
   bool exists_ = false;
+  bool indexed_ = false;
+  std::unordered_map<std::string, SectionRange> index_;  // upper-cased name -> first section
   std::unique_ptr<char[]> data_;  // the whole file, read at once
   std::size_t size_ = 0;
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace brv {
@@ -18,6 +19,12 @@ inline std::string_view TrimBlanks(std::string_view s) {
 }
 
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string UpperName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
 
 inline bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

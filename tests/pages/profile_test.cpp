@@ -94,6 +94,11 @@ TEST(ProfileRead, Table) {
     EXPECT_EQ(file.getString(c.section, c.key, def), c.expected) << c.what;
     EXPECT_EQ(brv::GetPrivateProfileString(c.section, c.key, def, brv::kProfileBufferSize, path), c.expected)
         << c.what;
+    // The same bytes handed over directly, and with every section found first.
+    brv::ProfileFile bytes = brv::ProfileFile::FromBytes(c.file);
+    EXPECT_EQ(bytes.getString(c.section, c.key, def), c.expected) << c.what << " (from bytes)";
+    bytes.indexSections();
+    EXPECT_EQ(bytes.getString(c.section, c.key, def), c.expected) << c.what << " (indexed)";
   }
 }
 
