@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -97,7 +98,8 @@ void IntroForm::ShowPage(std::int32_t n) {
   // Read first, so that a page file that opens needs no look-up of its own:
   // one that was read is an existing file; for one that was not (unreadable,
   // a folder, missing), the path decides.
-  const ProfileFile file(fields_.PageFileName);
+  std::optional<ProfileFile> fresh;
+  const ProfileFile& file = pageFile_ ? *pageFile_ : fresh.emplace(fields_.PageFileName);
   if (!file.exists() && !IsExistingFile(fields_.PageFileName)) {
     window_.Present(view_);
     return;

@@ -44,6 +44,10 @@ class IntroForm {
   // Shows page n. Throws PictureError from the first picture that cannot be read.
   void ShowPage(std::int32_t n);
 
+  // Pages then come from this file, already read, instead of from disk: the
+  // authors' tool reads a file once for all its pages. Null: from disk.
+  void readPagesFrom(const ProfileFile* file) { pageFile_ = file; }
+
   const FormFields& fields() const { return fields_; }
   const PageView& view() const { return view_; }
 
@@ -56,6 +60,7 @@ class IntroForm {
   FormFields fields_;
   PageView view_;
   std::string settingsFile_;
+  const ProfileFile* pageFile_ = nullptr;
 };
 
 }  // namespace brv

@@ -19,6 +19,8 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   explicit TfrmHelp(std::vector<std::string> args, QWidget* parent = nullptr);
 
   const IntroForm& form() const { return form_; }
+  // Before the window is shown: see IntroForm::readPagesFrom.
+  void readPagesFrom(const ProfileFile* file) { form_.readPagesFrom(file); }
 
   // IntroWindow.
   int ContentWidth() const override;
