@@ -150,7 +150,7 @@ std::optional<std::string> OtherCase(const std::string& path) {
 
 class Checker {
  public:
-  Checker(std::string shownName, const PageSet& pages) : name_(std::move(shownName)), pages_(pages), profile_(pages.file) {}
+  Checker(std::string shownName, const PageSet& pages) : name_(std::move(shownName)), pages_(pages) {}
 
   void run() {
     if (pages_.file.size() > brv::kPageFileNameMax) {
@@ -197,9 +197,7 @@ class Checker {
     std::map<std::string, int> firstOfName;  // upper-cased name -> line
     for (std::size_t i = 0; i < pages_.scan.sections.size(); ++i) {
       const ScannedSection& s = pages_.scan.sections[i];
-      std::string upper = s.name;
-      for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      const auto [it, first] = firstOfName.emplace(upper, s.line);
+      const auto [it, first] = firstOfName.emplace(brv::UpperName(s.name), s.line);
       if (!first) {
         add(s.line, false, "section [" + s.name + "] is given again; only the first, on line " +
                                std::to_string(it->second) + ", is read");
@@ -224,7 +222,7 @@ class Checker {
 
   // The value the program reads for a key that is there.
   std::string readValue(const ScannedSection& s, const ScannedKey& key) const {
-    return brv::TrimControls(profile_.getString(s.name, key.name, ""));
+    return brv::TrimControls(pages_.profile.getString(s.range, key.name, ""));
   }
 
   void checkKeys(const ScannedSection& s) {
@@ -234,15 +232,13 @@ class Checker {
         add(key.line, false, UnknownKeyMessage(key.name));
         continue;
       }
-      std::string upper = key.name;
-      for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      const auto [it, first] = seen.emplace(upper, key.line);
+      const auto [it, first] = seen.emplace(brv::UpperName(key.name), key.line);
       if (!first) {
         add(key.line, false, "key " + Quoted(key.name) + " is given again; only the first, on line " +
                                  std::to_string(it->second) + ", is read");
         continue;
       }
-      const std::string read = profile_.getString(s.name, key.name, "");
+      const std::string read = pages_.profile.getString(s.range, key.name, "");
       if (key.value.size() > read.size()) {
         add(key.line, false, "the value of " + key.name + " is " + std::to_string(key.value.size()) +
                                  " bytes long; only the first " + std::to_string(read.size()) + " are read and " +
@@ -351,7 +347,7 @@ class Checker {
 
   void checkWindow(std::int32_t n, const ScannedSection& s) {
     if (pages_.file.size() > brv::kPageFileNameMax) return;  // the program reads no page at all
-    const OpenedPage opened = OpenPage(pages_.file, n);
+    const OpenedPage opened = OpenPage(pages_.file, n, &pages_.profile);
     const auto* title = opened.window->findChild<brv::GradientTitle*>(QStringLiteral("Title"));
     if (title != nullptr) {
       const QString text = title->text();
@@ -377,8 +373,10 @@ class Checker {
     checkKeys(s);
     checkNumbers(s);
     checkLineLengths(s, page);
-    for (const PageEdge& e : pages_.edges) {
-      if (e.from == n) checkTarget(e, s);
+    const auto from = [n](const PageEdge& e) { return e.from < n; };
+    for (auto e = std::partition_point(pages_.edges.begin(), pages_.edges.end(), from);
+         e != pages_.edges.end() && e->from == n; ++e) {
+      checkTarget(*e, s);
     }
     checkPictures(s, page);
     checkWindow(n, s);
@@ -386,7 +384,6 @@ class Checker {
 
   std::string name_;
   const PageSet& pages_;
-  brv::ProfileFile profile_;
   std::vector<Diagnostic> diags_;
   std::map<std::string, std::string> readErrors_;  // picture on disk -> reading error
   std::set<std::string> pictures_;

@@ -43,12 +43,15 @@ const ScannedSection* PageSet::section(std::int32_t n) const {
 bool LoadPages(const std::string& fullPath, PageSet& out) {
   out = PageSet{};
   out.file = fullPath;
-  if (!ScanProfileFile(fullPath, out.scan)) return false;
+  out.profile = brv::ProfileFile(fullPath);
+  if (!out.profile.exists()) return false;
+  out.profile.indexSections();
+  out.scan = ScanProfile(out.profile);
   for (std::size_t i = 0; i < out.scan.sections.size(); ++i) {
     if (const auto n = PageOfSection(out.scan.sections[i].name)) out.sections.emplace(*n, i);  // first wins
   }
   for (const auto& [n, index] : out.sections) {
-    out.entries.emplace(n, brv::ReadPage(fullPath, n));
+    out.entries.emplace(n, brv::ReadPage(out.profile, out.scan.sections[index].range, n));
     for (PageEdge& e : EdgesOf(n, out.entries.at(n))) out.edges.push_back(std::move(e));
   }
   // A page without a section is an empty page whose defaults lead on for

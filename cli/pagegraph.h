@@ -27,10 +27,11 @@ struct PageEdge {
 // The pages of one page file and the ways between them.
 struct PageSet {
   std::string file;  // full path
+  brv::ProfileFile profile;  // the file, read once
   ScannedFile scan;
   std::map<std::int32_t, std::size_t> sections;  // page -> index of its (first) section in scan
   std::map<std::int32_t, brv::PageEntry> entries;  // every page with a section, as the program reads it
-  std::vector<PageEdge> edges;                     // out of pages with a section
+  std::vector<PageEdge> edges;                     // out of pages with a section, in page order
   std::set<std::int32_t> reachable;                // from page 1, through pages with a section
   // Every page with a section, every page reachable from page 1, and every
   // page one of them leads to.
@@ -46,7 +47,7 @@ std::optional<std::int32_t> PageOfSection(std::string_view name);
 // Next and Back when they are enabled, and every shown line with a link.
 std::vector<PageEdge> EdgesOf(std::int32_t n, const brv::PageEntry& page);
 
-// False when the file cannot be read.
+// Reads the file once. False when it cannot be read.
 bool LoadPages(const std::string& fullPath, PageSet& out);
 
 // Page file text as the window shows it: "&x" shows x, "&&" shows "&".

@@ -17,7 +17,7 @@ namespace {
 // The window reports a failed start page in a modal box once the event loop
 // runs; we never run it, and take the message from the same reader instead:
 // the first existing picture of the page that does not read.
-std::string FirstPictureError(const std::string& file, std::int32_t n) {
+std::string FirstPictureError(const brv::ProfileFile& file, std::int32_t n) {
   const brv::PageEntry page = brv::ReadPage(file, n);
   for (const brv::PictureEntry& picture : page.Pictures) {
     if (picture.Path.empty()) continue;
@@ -53,13 +53,14 @@ void EnsureQtApplication() {
   brv::InstallFontSubstitutes();
 }
 
-OpenedPage OpenPage(const std::string& file, std::int32_t n) {
+OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read) {
   EnsureQtApplication();
   OpenedPage opened;
   opened.window = std::make_unique<brv::TfrmHelp>(std::vector<std::string>{std::to_string(n), file});
+  opened.window->readPagesFrom(read);
   opened.window->show();  // FormShow: the start page
   opened.window->layout()->activate();
-  opened.error = FirstPictureError(file, n);
+  opened.error = read ? FirstPictureError(*read, n) : FirstPictureError(brv::ProfileFile(file), n);
   return opened;
 }
 

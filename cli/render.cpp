@@ -112,7 +112,7 @@ int RunRenderAll(const std::vector<std::string>& args, std::ostream&, std::ostre
   int rc = 0;
   std::string body;
   for (const std::int32_t n : pages.all) {
-    OpenedPage opened = OpenPage(file, n);
+    OpenedPage opened = OpenPage(file, n, &pages.profile);
     const QImage image = ClientImage(*opened.window);
     if (!SavePng(image, (folder / ImageName(n)).string(), err)) return 1;
     if (!opened.error.empty()) {

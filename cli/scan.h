@@ -4,7 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "profile.h"
+#include "profileline.h"
+
 namespace brvcli {
+
+using brv::SameName;
 
 // The page file as the profile reader sees it, with line numbers, for
 // diagnostics. The values themselves are still read through the profile
@@ -17,9 +22,10 @@ struct ScannedKey {
 };
 
 struct ScannedSection {
-  std::string name;  // between "[" and the last "]", as written
+  std::string name;  // as the reader takes it from the header
   int line = 0;
   std::vector<ScannedKey> keys;
+  brv::ProfileFile::SectionRange range;  // where the reader finds its keys
 };
 
 struct ScannedFile {
@@ -28,15 +34,7 @@ struct ScannedFile {
   std::vector<ScannedSection> sections;
 };
 
-// Same line rules as the profile reader: LF, CRLF or a lone CR end a line, a
-// UTF-8 byte order mark at the start is skipped, ";" starts a comment, a key
-// splits at its first "=", a line without "=" is a key with an empty value.
-ScannedFile ScanProfileText(std::string_view bytes);
-
-// False when the file cannot be read.
-bool ScanProfileFile(const std::string& path, ScannedFile& out);
-
-// Names match without regard to ASCII letter case.
-bool SameName(std::string_view a, std::string_view b);
+// Every line of the file, by the reader's own line rules.
+ScannedFile ScanProfile(const brv::ProfileFile& file);
 
 }  // namespace brvcli

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""brvintro-pages on page files that are no regular files: a device that never
+ends and a FIFO without a writer read as an empty file, as the program reads
+them, for every verb; nothing blocks and memory stays bounded.
+Usage: filekinds_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clitest import ENV, Checks  # noqa: E402
+
+TOOL = os.path.abspath(sys.argv[1])
+t = Checks()
+
+
+def limited():
+    # A reader that does not stop at the end of what it may read runs into
+    # this instead of taking the machine's memory.
+    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+
+
+def run(args, cwd):
+    try:
+        return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60, env=ENV,
+                              preexec_fn=limited)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+EMPTY_MAP = ('digraph pages {\n'
+             '  // next: solid, back: dashed, link: dotted; pages without a section: red, dashed\n'
+             '  node [shape=box, fontname="Liberation Sans"];\n'
+             '  "P1" [label="1\\n(no section)", style=dashed, color=red, fontcolor=red];\n'
+             '}\n')
+
+with tempfile.TemporaryDirectory() as folder:
+    os.mkfifo(os.path.join(folder, "fifo.ini"))
+    for name, path in (("device", "/dev/zero"), ("fifo", os.path.join(folder, "fifo.ini"))):
+        # (verb's words, exit status, a line the output must hold)
+        for words, code, line in ((["map", path], 0, None),
+                                  (["check", path], 0, "0 errors, 1 warning in 0 pages"),
+                                  (["dump", "1", path], 0, '  "title": "",'),
+                                  (["render-all", os.path.join(folder, name + "-pages"), path], 0, None)):
+            r = run(words, folder)
+            if r is None:
+                t.fail(f"{name} {words[0]}: still running after 60 s")
+                continue
+            t.check(f"{name} {words[0]}: exit", (r.returncode, r.stderr.decode()), (code, ""))
+            out = r.stdout.decode()
+            if words[0] == "map":
+                t.check(f"{name} map: an empty graph", out, EMPTY_MAP)
+            elif line is not None:
+                t.check(f"{name} {words[0]}: output", line in out.splitlines(), True)
+        pages = sorted(os.listdir(os.path.join(folder, name + "-pages")))
+        t.check(f"{name} render-all: the one empty page", pages, ["index.html", "page-1.png"])
+t.finish()
