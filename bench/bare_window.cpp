@@ -1,5 +1,6 @@
-// The floor for a start: a bare Qt Widgets window of the intro's size with
-// one label, nothing else.
+// A second reference for a start: a window of the intro's size with a
+// layout, one label and a fixed size. Against the plain label it shows what
+// a layout and a size constraint cost on their own.
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
