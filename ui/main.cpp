@@ -46,11 +46,18 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The words after the program's name, exactly as the system passed them,
-  // taken before Qt removes the options it knows.
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The words after the program's name, exactly as the system passed them
+  // (a start with an empty argument vector has none, not even a name).
+  std::vector<std::string> args;
+  if (argc > 1) args.assign(argv + 1, argv + argc);
 
-  QApplication app(argc, argv);
+  // Every word is a start page or a page file, so Qt sees none of them: it
+  // would act on -platform, -display, -stylesheet or -reverse. Its environment
+  // variables still apply.
+  char ownName[] = "brvintro";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
+  QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("brvintro"));
   QIcon icon;
   icon.addFile(QStringLiteral(":/brv/mainicon16.png"));

@@ -1,6 +1,7 @@
 """brvintro --help and --version: printed and done with exit code 0, without a
 display and while a copy runs, touching nothing; as one word among others they
-are ordinary start pages and the intro starts."""
+are ordinary start pages and the intro starts. Qt's own options are ordinary
+words too."""
 
 import os
 import re
@@ -89,15 +90,34 @@ class HelpInSession(harness.SessionTest):
             f.write(TALL)
         harness.write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 100)
 
-    def intro_height(self, args):
-        p = self.x.start_intro(args, cwd=self.pages)
+    def intro_size(self, args, env=None):
+        p = self.x.start_intro(args, cwd=self.pages, env=env)
         wid = p.window()
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
         time.sleep(0.2)
-        height = self.x.geometry(wid)[3]
+        size = self.x.geometry(wid)[2:]
         self.x.key(wid, "Escape")
         self.assertEqual(p.wait(10), 0)
-        return height
+        return size
+
+    def intro_shot(self, args):
+        """The window's size and a screenshot of it once it has painted."""
+        p = self.x.start_intro(args, cwd=self.pages)
+        wid = p.window()
+        harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
+        shots = [self.x.screenshot(wid, "shot.png")]
+
+        def settled():
+            shots.append(self.x.screenshot(wid, "shot.png"))
+            return shots[-1].pixels == shots[-2].pixels
+        harness.wait_for(settled, 15, interval=0.1, what="the window to settle")
+        size = self.x.geometry(wid)[2:]
+        self.x.key(wid, "Escape")
+        self.assertEqual(p.wait(10), 0)
+        return size, shots[-1]
+
+    def intro_height(self, args):
+        return self.intro_size(args)[1]
 
     def test_help_words_with_a_second_word_are_start_pages(self):
         # Not a number: page 1, with the page file from the second word.
@@ -108,6 +128,36 @@ class HelpInSession(harness.SessionTest):
         for args in (["--HELP"], ["-h"]):
             with self.subTest(args=args):
                 self.assertEqual(self.intro_height(args), DEFAULT_HEIGHT)
+
+    def test_toolkit_options_are_start_pages_and_page_files(self):
+        # Each start must look exactly like the same start with its first word
+        # replaced by another word that is no number. Qt would abort on the
+        # first four (no such platform or display), take styled.ini as its
+        # style sheet, or mirror the window.
+        with open(os.path.join(self.pages, "styled.ini"), "w") as f:
+            f.write("QWidget { background: rgb(255, 0, 255); }\n/*\n" + TALL + "*/\n")
+        cases = [
+            ["-platform", "nonexistent"],
+            ["-display", ":99"],
+            ["-platform", "tall.ini"],
+            ["-display", "tall.ini"],
+            ["-stylesheet", "styled.ini"],
+            ["-reverse", "tall.ini"],
+            ["-reverse"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                size, shot = self.intro_shot(args)
+                plain_size, plain = self.intro_shot(["x"] + args[1:])
+                self.assertEqual(size, plain_size)
+                self.assertTrue(shot.pixels == plain.pixels, "the window looks different")
+        # The style sheet's page file was read as one.
+        self.assertGreater(self.intro_height(["x", "styled.ini"]), DEFAULT_HEIGHT + 60)
+
+    def test_toolkit_environment_still_applies(self):
+        width, _ = self.intro_size([])
+        scaled, _ = self.intro_size([], env={"QT_SCALE_FACTOR": "1.5"})
+        self.assertAlmostEqual(scaled, width * 1.5, delta=2)
 
     def test_help_while_a_copy_runs(self):
         running = self.x.start_intro([], cwd=self.pages)
