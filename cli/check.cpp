@@ -15,6 +15,7 @@
 #include "measure.h"
 #include "mnemonic.h"
 #include "number.h"
+#include "pagefilearg.h"
 #include "pagegraph.h"
 #include "picturereader.h"
 #include "profile.h"
@@ -394,16 +395,15 @@ class Checker {
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-  if (args.size() > 1 || (!args.empty() && args[0].rfind("--", 0) == 0)) return kUsageError;
-  const std::string name = args.empty() ? std::string(brv::kDefaultPageFile) : args[0];
-  const std::string file = brv::FullPath(name, brv::CurrentDirectory());
+  if (args.size() > 1) return kUsageError;
+  const PageFileArg file = PageFileNamed(args, 0);
   PageSet pages;
-  if (file.empty() || !brv::IsExistingFile(file) || !LoadPages(file, pages)) {
-    out << name << ": error: no such page file" << (file.empty() ? "" : " (" + file + ")") << "\n"
+  if (const std::string problem = LoadPageSet(file, pages); !problem.empty()) {
+    out << file.shown << ": error: " << problem << "\n"
         << "1 error, 0 warnings in 0 pages\n";
     return 1;
   }
-  Checker checker(name, pages);
+  Checker checker(file.shown, pages);
   checker.run();
   return checker.report(out);
 }

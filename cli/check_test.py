@@ -120,6 +120,6 @@ with tempfile.TemporaryDirectory() as elsewhere:
         r = run(TOOL, args, elsewhere)
         t.check(f"usage {args}: exit", r.returncode, 2)
         t.check(f"usage {args}: stdout", r.stdout, b"")
-        t.check(f"usage {args}: usage text", b"check [PAGEFILE]" in r.stderr, True)
+        t.check(f"usage {args}: points to help", b"Try 'brvintro-pages check --help'" in r.stderr, True)
 
 t.finish()

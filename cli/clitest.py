@@ -15,8 +15,10 @@ ENV = dict(os.environ, XDG_RUNTIME_DIR=_private, XDG_CONFIG_HOME=os.path.join(_p
 ENV.pop("QT_QPA_PLATFORM", None)  # the tool picks the offscreen platform itself
 
 
-def run(tool, args, cwd):
-    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, timeout=120, env=ENV)
+def run(tool, args, cwd, env=None, **kwargs):
+    """`env` holds variables to set besides the private ones."""
+    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, timeout=120, env=dict(ENV, **(env or {})),
+                          **kwargs)
 
 
 def bmp(w, h, colour=(0, 0, 255)):

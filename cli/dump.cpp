@@ -1,11 +1,13 @@
 #include "dump.h"
 
-#include <sys/stat.h>
-
+#include <new>
+#include <optional>
 #include <ostream>
 
 #include "cmdline.h"
 #include "number.h"
+#include "pagefilearg.h"
+#include "profile.h"
 #include "text.h"
 #include "view.h"
 #ifdef BRV_CLI_WITH_WINDOW
@@ -38,11 +40,6 @@ const char* PlacementName(brv::PicturePlacement p) {
       break;
   }
   return "Center";
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -94,18 +91,28 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
 #endif
   if (args.empty() || args.size() > 2) return kUsageError;
-  const std::int32_t n = brv::NumberOrDefault(args[0], 1);
-  const std::string name = args.size() == 2 ? args[1] : std::string(brv::kDefaultPageFile);
-  const std::string file = brv::FullPath(name, brv::CurrentDirectory());
-  if (file.empty() || !IsFile(file)) {
-    err << "brvintro-pages: no page file " << (file.empty() ? name : file) << "\n";
+  const PageFileArg file = PageFileNamed(args, 1);
+  if (const std::string problem = PageFileProblem(file); !problem.empty()) {
+    err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
     return 1;
   }
-  nlohmann::ordered_json json = PageJson(file, n, brv::ReadPage(file, n));
+  const std::int32_t n = PageNumberArg(args[0], err);
+  std::optional<brv::ProfileFile> pageFile;
+  try {
+    pageFile.emplace(file.full);
+  } catch (const std::bad_alloc&) {
+    err << "brvintro-pages: " << file.shown << ": " << TooLargeProblem(file) << "\n";
+    return 1;
+  }
+  if (!pageFile->findSection(brv::PageSectionName(n))) {
+    err << "brvintro-pages: page " << n << " has no section [" << brv::PageSectionName(n) << "] in " << file.shown
+        << "; it shows as an empty page\n";
+  }
+  nlohmann::ordered_json json = PageJson(file.full, n, brv::ReadPage(*pageFile, n));
 #ifdef BRV_CLI_WITH_WINDOW
-  if (view.view && !view.metrics) json["view"] = RealViewJson(file, n);
+  if (view.view && !view.metrics) json["view"] = RealViewJson(file.full, n);
 #endif
-  if (view.view && view.metrics) json["view"] = ViewJson(file, n, view);
+  if (view.view && view.metrics) json["view"] = ViewJson(file.full, n, view);
   out << json.dump(2) << "\n";
   return 0;
 }

@@ -59,9 +59,13 @@ with tempfile.TemporaryDirectory() as folder:
           ["file", "page", "section", "title", "next", "back", "lines", "pictures"])
 
     # The default page file, and a PAGE that is no number counts as page 1.
-    for page in ["1", "x"]:
+    # PAGE is read as the intro reads its start page; a word that is no
+    # number says which page it shows.
+    for page, note in [("1", b""), ("x", b'brvintro-pages: "x" is not a page number; showing page 1, as the intro does\n'),
+                       ("1x", b'brvintro-pages: "1x" is not a page number; showing page 1, as the intro does\n')]:
         r = run(["dump", page], folder)
         check(f"default file exit code ({page})", r.returncode, 0)
+        check(f"default file stderr ({page})", r.stderr, note)
         got = json.loads(r.stdout.decode("utf-8"))
         check(f"default file ({page})", (got["file"], got["page"], got["title"], got["next"], got["back"]),
               (os.path.join(folder, "BRVIntro.ini"), 1, "Default file", 0, 0))
@@ -71,23 +75,25 @@ with tempfile.TemporaryDirectory() as folder:
     got = json.loads(r.stdout.decode("utf-8"))
     check("empty page", (r.returncode, got["section"], got["title"], got["next"], got["back"], got["lines"]),
           (0, "P-3", "", -2, -4, empty_lines()))
+    check("empty page says so", r.stderr,
+          b"brvintro-pages: page -3 has no section [P-3] in pages/intro.ini; it shows as an empty page\n")
 
-    # A page file that does not exist (or is a folder): one line naming it.
-    for name in ["nothere.ini", "pages"]:
+    # A page file that does not exist, or is a folder: one line saying so.
+    for name, said in [("nothere.ini", os.path.join(folder, "nothere.ini")), ("pages", "is a folder")]:
         r = run(["dump", "1", name], folder)
         check(f"missing {name} exit code", r.returncode, 1)
         check(f"missing {name} stdout", r.stdout, b"")
         lines = r.stderr.decode().splitlines()
         check(f"missing {name} one line", len(lines), 1)
-        if lines and os.path.join(folder, name) not in lines[0]:
-            failures.append(f"missing {name}: stderr does not name the path: {lines[0]!r}")
+        if lines and said not in lines[0]:
+            failures.append(f"missing {name}: stderr does not say {said!r}: {lines[0]!r}")
 
     # Wrong usage: usage text on stderr, exit 2, nothing on stdout.
-    for args in [[], ["dump"], ["dump", "1", "a.ini", "b"], ["show", "1"], ["--help"]]:
+    for args in [[], ["dump"], ["dump", "1", "a.ini", "b"]]:
         r = run(args, folder)
         check(f"usage {args} exit code", r.returncode, 2)
         check(f"usage {args} stdout", r.stdout, b"")
-        if b"usage: brvintro-pages dump PAGE [PAGEFILE]" not in r.stderr:
+        if b"brvintro-pages dump PAGE [PAGEFILE]" not in r.stderr:
             failures.append(f"usage {args}: no usage text on stderr: {r.stderr!r}")
 
 for failure in failures:

@@ -48,7 +48,10 @@ with tempfile.TemporaryDirectory() as folder:
             if r is None:
                 t.fail(f"{name} {words[0]}: still running after 60 s")
                 continue
-            t.check(f"{name} {words[0]}: exit", (r.returncode, r.stderr.decode()), (code, ""))
+            # dump says that the page it shows has no section.
+            said = f"brvintro-pages: page 1 has no section [P1] in {path}; it shows as an empty page\n"
+            t.check(f"{name} {words[0]}: exit", (r.returncode, r.stderr.decode()),
+                    (code, said if words[0] == "dump" else ""))
             out = r.stdout.decode()
             if words[0] == "map":
                 t.check(f"{name} map: an empty graph", out, EMPTY_MAP)

@@ -4,6 +4,7 @@
 
 #include "cmdline.h"
 #include "dump.h"
+#include "pagefilearg.h"
 #include "pagegraph.h"
 #include "text.h"
 #include "window.h"
@@ -32,13 +33,9 @@ std::string DotQuoted(std::string_view utf8) {
 
 int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() > 1) return kUsageError;
-  const std::string name = args.empty() ? std::string(brv::kDefaultPageFile) : args[0];
-  const std::string file = brv::FullPath(name, brv::CurrentDirectory());
+  const PageFileArg file = PageFileNamed(args, 0);
   PageSet pages;
-  if (file.empty() || !brv::IsExistingFile(file) || !LoadPages(file, pages)) {
-    err << "brvintro-pages: no page file " << (file.empty() ? name : file) << "\n";
-    return 1;
-  }
+  if (!LoadPagesOrSay(file, pages, err)) return 1;
   out << "digraph pages {\n"
       << "  // next: solid, back: dashed, link: dotted; pages without a section: red, dashed\n"
       << "  node [shape=box, fontname=\"Liberation Sans\"];\n";

@@ -53,11 +53,12 @@ void EnsureQtApplication() {
   brv::InstallFontSubstitutes();
 }
 
-OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read) {
+OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read, bool ticked) {
   EnsureQtApplication();
   OpenedPage opened;
   opened.window = std::make_unique<brv::TfrmHelp>(std::vector<std::string>{std::to_string(n), file});
   opened.window->readPagesFrom(read);
+  opened.window->SetDontShowChecked(ticked);  // silent: nothing is written
   opened.window->show();  // FormShow: the start page
   opened.window->layout()->activate();
   opened.error = read ? FirstPictureError(*read, n) : FirstPictureError(brv::ProfileFile(file), n);

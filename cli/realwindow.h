@@ -15,13 +15,16 @@ void EnsureQtApplication();
 
 // The intro window started on page n of `file` (a full path), shown
 // offscreen and laid out; its pages come from `read` when given (the same
-// file, already read). `error` is the message of the picture that stopped
-// the page (the window shows it as far as it was placed), or empty.
+// file, already read). "Don't Show This" is ticked as asked, never as the
+// user's own settings file has it, so pictures are the same everywhere.
+// `error` is the message of the picture that stopped the page (the window
+// shows it as far as it was placed), or empty.
 struct OpenedPage {
   std::unique_ptr<brv::TfrmHelp> window;
   std::string error;
 };
-OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read = nullptr);
+OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read = nullptr,
+                    bool ticked = false);
 
 // The window's client area as it shows now.
 QImage ClientImage(brv::TfrmHelp& window);

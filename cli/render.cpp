@@ -1,7 +1,10 @@
 #include "render.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRect>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -9,6 +12,7 @@
 #include "cmdline.h"
 #include "dump.h"
 #include "number.h"
+#include "pagefilearg.h"
 #include "pagegraph.h"
 #include "realwindow.h"
 #include "text.h"
@@ -20,17 +24,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool FindPageFile(const std::string& name, std::string& file, std::ostream& err) {
-  file = brv::FullPath(name, brv::CurrentDirectory());
-  if (file.empty() || !brv::IsExistingFile(file)) {
-    err << "brvintro-pages: no page file " << (file.empty() ? name : file) << "\n";
-    return false;
-  }
+// Takes the flag out of `args`; true when it was there.
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
+  const auto it = std::find(args.begin(), args.end(), flag);
+  if (it == args.end()) return false;
+  args.erase(it);
   return true;
 }
 
-bool SavePng(const QImage& image, const std::string& path, std::ostream& err) {
-  if (image.save(QString::fromStdString(path), "PNG")) return true;
+// The format OUT's extension names, in lower case, when the image writer
+// can write it; empty otherwise.
+QByteArray WritableFormat(const std::string& path) {
+  const QByteArray suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1();
+  return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+std::string FormatList() {
+  std::string list;
+  for (const QByteArray& f : QImageWriter::supportedImageFormats()) list += (list.empty() ? "." : ", .") + f.toStdString();
+  return list;
+}
+
+bool SaveImage(const QImage& image, const std::string& path, const QByteArray& format, std::ostream& err) {
+  if (image.save(QString::fromStdString(path), format.constData())) return true;
   err << "brvintro-pages: cannot write " << path << "\n";
   return false;
 }
@@ -78,13 +94,25 @@ std::string Anchor(std::int32_t n) { return "page-" + std::to_string(n); }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+int RunRender(const std::vector<std::string>& words, std::ostream&, std::ostream& err) {
+  std::vector<std::string> args = words;
+  const bool ticked = TakeFlag(args, "--ticked");
   if (args.size() < 2 || args.size() > 3) return kUsageError;
-  std::string file;
-  if (!FindPageFile(args.size() == 3 ? args[2] : std::string(brv::kDefaultPageFile), file, err)) return 1;
-  const std::int32_t n = brv::NumberOrDefault(args[0], 1);
-  OpenedPage opened = OpenPage(file, n);
-  if (!SavePng(ClientImage(*opened.window), args[1], err)) return 1;
+  EnsureQtApplication();
+  const QByteArray format = WritableFormat(args[1]);
+  if (format.isEmpty()) {
+    err << "brvintro-pages: cannot write " << args[1] << ": its extension names no image format this tool writes ("
+        << FormatList() << ")\n";
+    return kUsageError;
+  }
+  const PageFileArg file = PageFileNamed(args, 2);
+  if (const std::string problem = PageFileProblem(file); !problem.empty()) {
+    err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
+    return 1;
+  }
+  const std::int32_t n = PageNumberArg(args[0], err);
+  OpenedPage opened = OpenPage(file.full, n, nullptr, ticked);
+  if (!SaveImage(ClientImage(*opened.window), args[1], format, err)) return 1;
   if (!opened.error.empty()) {
     err << "brvintro-pages: page " << n << ": " << opened.error << "\n";
     return 1;
@@ -92,15 +120,14 @@ int RunRender(const std::vector<std::string>& args, std::ostream&, std::ostream&
   return 0;
 }
 
-int RunRenderAll(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostream& err) {
+  std::vector<std::string> args = words;
+  const bool ticked = TakeFlag(args, "--ticked");
   if (args.empty() || args.size() > 2) return kUsageError;
-  std::string file;
-  if (!FindPageFile(args.size() == 2 ? args[1] : std::string(brv::kDefaultPageFile), file, err)) return 1;
+  const PageFileArg pageFile = PageFileNamed(args, 1);
   PageSet pages;
-  if (!LoadPages(file, pages)) {
-    err << "brvintro-pages: cannot read " << file << "\n";
-    return 1;
-  }
+  if (!LoadPagesOrSay(pageFile, pages, err)) return 1;
+  const std::string& file = pageFile.full;
   const fs::path folder(args[0]);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -112,9 +139,9 @@ int RunRenderAll(const std::vector<std::string>& args, std::ostream&, std::ostre
   int rc = 0;
   std::string body;
   for (const std::int32_t n : pages.all) {
-    OpenedPage opened = OpenPage(file, n, &pages.profile);
+    OpenedPage opened = OpenPage(file, n, &pages.profile, ticked);
     const QImage image = ClientImage(*opened.window);
-    if (!SavePng(image, (folder / ImageName(n)).string(), err)) return 1;
+    if (!SaveImage(image, (folder / ImageName(n)).string(), "png", err)) return 1;
     if (!opened.error.empty()) {
       err << "brvintro-pages: page " << n << ": " << opened.error << "\n";
       rc = 1;

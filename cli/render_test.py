@@ -88,6 +88,51 @@ with tempfile.TemporaryDirectory() as out:
                 sorted(["index.html"] + [f"page-{n}.png" for n in (1, 2, 3, 4, 5, 6, 9)]))
 
 
+# OUT's extension names the format written; a name it cannot write is
+# refused before anything is written.
+MAGIC = {"png": b"\x89PNG\r\n\x1a\n", "jpg": b"\xff\xd8\xff", "bmp": b"BM", "ppm": b"P6"}
+with tempfile.TemporaryDirectory() as out:
+    for name, kind in [("p.png", "png"), ("P.PNG", "png"), ("p.jpg", "jpg"), ("p.jpeg", "jpg"), ("p.bmp", "bmp"),
+                       ("p.ppm", "ppm"), ("p.txt", None), ("p", None), ("p.png.gz", None)]:
+        r = run(TOOL, ["render", "1", os.path.join(out, name)], SAMPLES)
+        written = os.path.join(out, name)
+        head = open(written, "rb").read(8) if os.path.exists(written) else None
+        if kind:
+            t.check(f"render to {name}", (r.returncode, r.stderr, head[:len(MAGIC[kind])] if head else None),
+                    (0, b"", MAGIC[kind]))
+        else:
+            t.check(f"render to {name}: refused", (r.returncode, head, b"names no image format" in r.stderr),
+                    (2, None, True))
+
+# "Don't Show This" is drawn as --ticked says, never as the user's own
+# settings file has it; rendering writes no setting.
+with tempfile.TemporaryDirectory() as out:
+    config = os.path.join(out, "config")
+    os.mkdir(config)
+    settings = os.path.join(config, "Brivant.ini")
+    shots = {}
+    for what, stored, extra in [("plain", None, []), ("stored ticked", "1", []), ("--ticked", None, ["--ticked"]),
+                                ("--ticked, stored clear", "0", ["--ticked"])]:
+        if stored is None:
+            if os.path.exists(settings):
+                os.remove(settings)
+        else:
+            with open(settings, "w") as f:
+                f.write(f"[Brivant]\nDontShowIntro={stored}\n")
+        png = os.path.join(out, "p.png")
+        r = run(TOOL, ["render", "1", png, *extra], SAMPLES, env={"XDG_CONFIG_HOME": config})
+        t.check(f"{what}: exit", (r.returncode, r.stderr), (0, b""))
+        t.check(f"{what}: settings untouched", open(settings).read() if os.path.exists(settings) else None,
+                None if stored is None else f"[Brivant]\nDontShowIntro={stored}\n")
+        shots[what] = read_png(png)[2] if r.returncode == 0 else None
+    t.check("a stored tick is not drawn", shots["stored ticked"] == shots["plain"], True)
+    t.check("--ticked is drawn", shots["--ticked"] != shots["plain"], True)
+    t.check("--ticked whatever is stored", shots["--ticked, stored clear"] == shots["--ticked"], True)
+    r = run(TOOL, ["render-all", os.path.join(out, "site"), "--ticked"], SAMPLES, env={"XDG_CONFIG_HOME": config})
+    t.check("render-all --ticked page 1", read_png(os.path.join(out, "site", "page-1.png"))[2] == shots["--ticked"]
+            if r.returncode == 0 else r.stderr, True)
+
+
 class Index(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
@@ -148,7 +193,7 @@ with tempfile.TemporaryDirectory() as out:
                  ["render-all", "a", "b", "c"]):
         r = run(TOOL, args, out)
         t.check(f"usage {args}: exit", r.returncode, 2)
-        t.check(f"usage {args}: usage text", b"render-all OUTDIR [PAGEFILE]" in r.stderr, True)
+        t.check(f"usage {args}: usage text", f"usage: brvintro-pages {args[0]} ".encode() in r.stderr, True)
     r = run(TOOL, ["render", "1", os.path.join(out, "x.png"), "missing.ini"], out)
     t.check("missing page file: exit", (r.returncode, os.path.exists(os.path.join(out, "x.png"))), (1, False))
 

@@ -1,0 +1,71 @@
+#include "pagefilearg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+#include "cmdline.h"
+#include "number.h"
+#include "pagegraph.h"
+
+namespace brvcli {
+
+PageFileArg PageFileNamed(const std::vector<std::string>& operands, std::size_t index) {
+  PageFileArg file;
+  file.shown = index < operands.size() ? operands[index] : std::string(brv::kDefaultPageFile);
+  file.full = brv::FullPath(file.shown, brv::CurrentDirectory());
+  return file;
+}
+
+std::string PageFileProblem(const PageFileArg& file) {
+  if (file.full.empty()) return "no such page file";
+  struct stat st {};
+  if (::stat(file.full.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "no such page file (" + file.full + ")";
+    return std::string("the page file cannot be read: ") + std::strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "this is a folder, not a page file";
+  const int fd = ::open(file.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::string("the page file cannot be read: ") + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+std::string TooLargeProblem(const PageFileArg& file) {
+  struct stat st {};
+  const long long size = ::stat(file.full.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+  return "the page file is too large to read into memory (" + std::to_string(size) + " bytes)";
+}
+
+std::string LoadPageSet(const PageFileArg& file, PageSet& pages) {
+  if (std::string problem = PageFileProblem(file); !problem.empty()) return problem;
+  try {
+    if (!LoadPages(file.full, pages)) return "the page file cannot be read";
+  } catch (const std::bad_alloc&) {
+    pages = PageSet{};
+    return TooLargeProblem(file);
+  }
+  return {};
+}
+
+bool LoadPagesOrSay(const PageFileArg& file, PageSet& pages, std::ostream& err) {
+  const std::string problem = LoadPageSet(file, pages);
+  if (problem.empty()) return true;
+  err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
+  return false;
+}
+
+std::int32_t PageNumberArg(const std::string& word, std::ostream& err) {
+  const std::int32_t n = brv::NumberOrDefault(word, 1);
+  if (n == 1 && brv::NumberOrDefault(word, 0) == 0) {
+    err << "brvintro-pages: \"" << word << "\" is not a page number; showing page 1, as the intro does\n";
+  }
+  return n;
+}
+
+}  // namespace brvcli
