@@ -42,7 +42,8 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
   for (const std::int32_t n : pages.all) {
     if (pages.hasSection(n)) {
       const std::string title = WithoutMnemonics(brv::DecodeText(pages.entries.at(n).Title));
-      out << "  " << NodeId(n) << " [label=" << DotQuoted(std::to_string(n) + "\n" + title) << "];\n";
+      const std::string label = title.empty() ? std::to_string(n) : std::to_string(n) + "\n" + title;
+      out << "  " << NodeId(n) << " [label=" << DotQuoted(label) << "];\n";
     } else {
       out << "  " << NodeId(n) << " [label=" << DotQuoted(std::to_string(n) + "\n(no section)")
           << ", style=dashed, color=red, fontcolor=red];\n";

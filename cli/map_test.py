@@ -5,6 +5,8 @@ strings that decode to the page file's texts, nodes and edges by kind, pages
 without a section drawn apart. Usage: map_test.py PATH-TO-brvintro-pages"""
 import os
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -82,8 +84,22 @@ def parse(text):
     return nodes, edges
 
 
+DOT = shutil.which("dot")
+
+
+def dot_reads(what, text):
+    """Graphviz itself reads the graph: proof that it is valid DOT."""
+    if DOT is None:
+        t.fail(f"{what}: Graphviz's dot is not installed (scripts/setup installs graphviz)")
+        return
+    d = subprocess.run([DOT, "-Tsvg"], input=text, capture_output=True, timeout=60)
+    t.check(f"{what}: dot reads it", (d.returncode, d.stderr), (0, b""))
+    t.check(f"{what}: dot draws it", d.stdout.lstrip().startswith(b"<?xml"), True)
+
+
 r = run(TOOL, ["map"], SAMPLES)
 t.check("samples exit", (r.returncode, r.stderr), (0, b""))
+dot_reads("samples", r.stdout)
 try:
     nodes, edges = parse(r.stdout.decode())
 except (ValueError, AssertionError, IndexError) as e:
@@ -107,6 +123,7 @@ with tempfile.TemporaryDirectory() as folder:
                 b"L2=@4,\nL3=@0,No link\n[P2]\nTitle=Alone\nNext=0\n")
     r = run(TOOL, ["map", "p.ini"], folder)
     t.check("awkward exit", r.returncode, 0)
+    dot_reads("awkward", r.stdout)
     try:
         nodes, edges = parse(r.stdout.decode("utf-8"))
     except (ValueError, AssertionError, IndexError) as e:
@@ -122,6 +139,13 @@ with tempfile.TemporaryDirectory() as folder:
     t.check("missing page drawn apart", nodes.get("P-3"),
             {"label": "-3\n(no section)", "style": "dashed", "color": "red", "fontcolor": "red"})
     t.check("nodes", sorted(nodes), ["P-3", "P1", "P2"])
+
+    # A page without a title is labelled by its number alone.
+    with open(os.path.join(folder, "untitled.ini"), "w") as f:
+        f.write("[P1]\nNext=0\nL1=Text only\n")
+    r = run(TOOL, ["map", "untitled.ini"], folder)
+    nodes, _ = parse(r.stdout.decode())
+    t.check("untitled label", nodes.get("P1", {}).get("label"), "1")
 
     for args, code in ((["map", "a", "b"], 2), (["map", "missing.ini"], 1)):
         r = run(TOOL, args, folder)
