@@ -29,7 +29,7 @@ with tempfile.TemporaryDirectory() as top:
         t.check(f"{args}: usage on stdout", r.stdout.decode()[:len(start)], start)
     r = run(TOOL, ["--help"], top)
     for verb in VERBS:
-        t.check(f"--help lists {verb}", f"  brvintro-pages {verb} " in r.stdout.decode(), True)
+        t.check(f"--help lists {verb}", re.search(f"^  {verb} ", r.stdout.decode(), re.M) is not None, True)
 
     r = run(TOOL, ["--version"], top)
     t.check("--version", (r.returncode, bool(re.fullmatch(rb"brvintro-pages \d+\.\d+\.\d+\n", r.stdout))), (0, True))

@@ -93,7 +93,7 @@ with tempfile.TemporaryDirectory() as folder:
         r = run(args, folder)
         check(f"usage {args} exit code", r.returncode, 2)
         check(f"usage {args} stdout", r.stdout, b"")
-        if b"brvintro-pages dump PAGE [PAGEFILE]" not in r.stderr:
+        if b"dump PAGE [PAGEFILE]" not in r.stderr:
             failures.append(f"usage {args}: no usage text on stderr: {r.stderr!r}")
 
 for failure in failures:

@@ -105,7 +105,7 @@ void PrintUsage(std::ostream& out) {
          "  -C DIR  run as if started in DIR\n"
          "commands:\n";
   for (const Verb& v : Verbs()) {
-    out << "  brvintro-pages " << v.name << " " << v.synopsis << "\n      " << v.summary
+    out << "  " << v.name << " " << v.synopsis << "\n      " << v.summary
         << (v.run ? "" : " (not in this build: it has no intro window)") << "\n";
   }
 }
