@@ -40,7 +40,7 @@ class BenchWindow final : public brv::IntroWindow {
   brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
     return brv::MeasureLine(text, width, font_);
   }
-  bool FileExists(const std::string&) const override { return true; }
+  std::optional<std::string> FileExists(const std::string& path) const override { return path; }
   brv::PictureSize ReadPicture(int, const std::string&) override { return {32, 32}; }
   int BottomBarHeight() const override { return 39; }
   int WindowHeight() const override { return 565; }

@@ -34,6 +34,7 @@ struct Diagnostic {
   int line = 0;  // 0: the file as a whole
   bool error = false;
   std::string message;
+  bool note = false;  // nothing wrong, but worth knowing
 };
 
 // A text of the page file for a message: decoded, in quotes, long ones cut.
@@ -122,31 +123,9 @@ std::optional<std::string> NotAPageSection(std::string_view name) {
   return "section [" + std::string(name) + "] is never read: page " + page.substr(1) + " reads [" + page + "]";
 }
 
-// The file an unusable picture path meant: the same path in other letter
-// cases, component by component. Relative paths are shown relative.
-std::optional<std::string> OtherCase(const std::string& path) {
-  const fs::path wanted(path);
-  fs::path at = wanted.is_absolute() ? fs::path("/") : fs::path(".");
-  for (const fs::path& part : wanted.relative_path()) {
-    std::error_code ec;
-    if (part.empty() || part == "." || part == ".." || fs::exists(at / part, ec)) {
-      at /= part;
-      continue;
-    }
-    const QString name = QString::fromStdString(part.string());
-    bool found = false;
-    for (auto it = fs::directory_iterator(at, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      if (QString::fromStdString(it->path().filename().string()).compare(name, Qt::CaseInsensitive) == 0) {
-        at = it->path();
-        found = true;
-        break;
-      }
-    }
-    if (!found) return std::nullopt;
-  }
-  const std::string shown = at.lexically_normal().string();
-  if (!brv::IsExistingFile(shown)) return std::nullopt;
-  return wanted.is_absolute() ? shown : at.lexically_relative(".").string();
+bool IsPlainFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
 }
 
 class Checker {
@@ -166,12 +145,13 @@ class Checker {
 
   int report(std::ostream& out) {
     std::stable_sort(diags_.begin(), diags_.end(), [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    std::size_t errors = 0;
+    std::size_t errors = 0, notes = 0;
     for (const Diagnostic& d : diags_) {
       out << name_ << ":";
       if (d.line > 0) out << d.line << ":";
-      out << (d.error ? " error: " : " warning: ") << d.message << "\n";
+      out << (d.error ? " error: " : d.note ? " note: " : " warning: ") << d.message << "\n";
       if (d.error) ++errors;
+      if (d.note) ++notes;
     }
     if (missing_.size() >= 2 && missing_.size() * 2 > pictures_.size()) {
       out << name_ << ": note: " << missing_.size() << " of " << Plural(pictures_.size(), "picture")
@@ -180,7 +160,7 @@ class Checker {
       if (!besideFile_.empty()) out << " (" << besideFile_.size() << " of them are in the page file's folder)";
       out << "\n";
     }
-    out << Plural(errors, "error") << ", " << Plural(diags_.size() - errors, "warning") << " in "
+    out << Plural(errors, "error") << ", " << Plural(diags_.size() - errors - notes, "warning") << " in "
         << Plural(pages_.sections.size(), "page") << "\n";
     return errors > 0 ? 1 : 0;
   }
@@ -312,16 +292,26 @@ class Checker {
       const int line = firstKey(s, name)->line;
       const std::string onDisk = brv::PicturePathOnDisk(path);
       pictures_.insert(onDisk);
-      if (brv::IsExistingFile(onDisk)) {
-        const auto [it, fresh] = readErrors_.emplace(onDisk, std::string());
+      if (const std::optional<brv::FoundPicture> found = brv::FindPicture(path)) {
+        const auto [it, fresh] = readErrors_.emplace(found->Path, std::string());
         if (fresh) {
           try {
-            brv::ReadBitmap(onDisk);
+            brv::ReadBitmap(found->Path);
           } catch (const brv::PictureError& e) {
             it->second = e.what();
           }
         }
-        if (!it->second.empty()) add(line, true, it->second);
+        if (!it->second.empty()) {
+          add(line, true, it->second);
+        } else if (!IsPlainFile(found->Path)) {
+          add(line, false, "picture " + Quoted(path, 200) + " is not a plain file (a FIFO, a device or a socket) " +
+                               "and shows as an empty picture");
+        } else if (found->OtherCase) {
+          diags_.push_back({line, false,
+                            "picture " + Quoted(path, 200) + " is found as " + Quoted(found->Path, 200) +
+                                ", in other letter case",
+                            true});
+        }
         continue;
       }
       std::error_code ec;
@@ -333,11 +323,6 @@ class Checker {
         add(line, false, "picture " + Quoted(path, 200) + " is read as " + Quoted(onDisk, 200) +
                              ", which is missing; the file that exists is named " + Quoted(path, 200) +
                              " with a backslash in its name");
-        continue;
-      }
-      if (const auto other = OtherCase(onDisk)) {
-        add(line, false, "picture " + Quoted(path, 200) + " is missing here; " + Quoted(*other, 200) +
-                             " exists in other letter case");
         continue;
       }
       missing_.insert(onDisk);

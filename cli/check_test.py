@@ -32,7 +32,7 @@ pages.ini:11: warning: key "L11" is never read (lines and pictures go from 1 to 
 pages.ini:12: warning: key "L01" is never read (did you mean "L1"?)
 pages.ini:14: error: The picture file "bad.bmp" is not a valid bitmap
 pages.ini:15: error: picture file "missing.bmp" is missing
-pages.ini:16: warning: picture "art\\Case.BMP" is missing here; "art/case.bmp" exists in other letter case
+pages.ini:16: note: picture "art\\Case.BMP" is found as "art/case.bmp", in other letter case
 pages.ini:17: warning: picture "sub\\name.bmp" is read as "sub/name.bmp", which is missing; the file that exists is named "sub\\name.bmp" with a backslash in its name
 pages.ini:18: warning: key "L0" is never read (lines and pictures go from 1 to 10)
 pages.ini:19: warning: key "# not a comment" is never read (a comment starts with ";")
@@ -51,7 +51,7 @@ pages.ini:32: warning: L1 is 4094 characters long; only the first 255 show and "
 pages.ini:33: warning: page 6 cannot be reached from page 1 by Next, Back or a link
 pages.ini:33: warning: Next leads by default to page 7, which has no section (an empty page)
 pages.ini:33: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
-3 errors, 26 warnings in 4 pages
+3 errors, 25 warnings in 4 pages
 """
 
 with tempfile.TemporaryDirectory() as folder:

@@ -7,6 +7,7 @@
 #include "cmdline.h"
 #include "number.h"
 #include "pagefilearg.h"
+#include "picturefile.h"
 #include "profile.h"
 #include "text.h"
 #include "view.h"
@@ -63,8 +64,11 @@ nlohmann::ordered_json PageJson(const std::string& file, std::int32_t n, const b
   }
   for (std::size_t i = 0; i < page.Pictures.size(); ++i) {
     const brv::PictureEntry& picture = page.Pictures[i];
+    // The file the window would read for it, from the current folder.
+    const std::optional<brv::FoundPicture> found = brv::FindPicture(picture.Path);
     json["pictures"].push_back({{"index", i + 1},
                                 {"path", brv::DecodeText(picture.Path)},
+                                {"file", found ? nlohmann::ordered_json(brv::DecodeText(found->Path)) : nullptr},
                                 {"placement", PlacementName(picture.Placement)}});
   }
   return json;

@@ -25,7 +25,7 @@ def empty_lines(start=1):
 
 
 def empty_pictures(start=1):
-    return [{"index": i, "path": "", "placement": "Center"} for i in range(start, 11)]
+    return [{"index": i, "path": "", "file": None, "placement": "Center"} for i in range(start, 11)]
 
 
 with tempfile.TemporaryDirectory() as folder:
@@ -51,8 +51,8 @@ with tempfile.TemporaryDirectory() as folder:
         "lines": [{"index": 1, "text": "More", "link": 5, "alignment": "Center"},
                   {"index": 2, "text": " ", "link": 0, "alignment": "Center"},
                   {"index": 3, "text": "Total", "link": 0, "alignment": "Right"}] + empty_lines(4),
-        "pictures": [{"index": 1, "path": "art\\logo.bmp", "placement": "Right"},
-                     {"index": 2, "path": "L,", "placement": "Center"}] + empty_pictures(3),
+        "pictures": [{"index": 1, "path": "art\\logo.bmp", "file": None, "placement": "Right"},
+                     {"index": 2, "path": "L,", "file": None, "placement": "Center"}] + empty_pictures(3),
     }
     check("page json", got, expected)
     check("key order", list(got.keys()),
@@ -77,6 +77,26 @@ with tempfile.TemporaryDirectory() as folder:
           (0, "P-3", "", -2, -4, empty_lines()))
     check("empty page says so", r.stderr,
           b"brvintro-pages: page -3 has no section [P-3] in pages/intro.ini; it shows as an empty page\n")
+
+    # The file each picture name finds, from the folder dump runs in: as
+    # written, by its name in UTF-8 (a Windows-1252 page file), then part by
+    # part in any letter case, an exact name first, otherwise the first in
+    # byte order.
+    os.makedirs(os.path.join(folder, "art", "Deep"))
+    for name in ["art/logo.bmp", "art/Deep/x.bmp", "caf\u00e9.bmp", "Same.bmp", "same.bmp", "SAME.BMP"]:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"")
+    os.mkdir(os.path.join(folder, "Folder.bmp"))
+    with open(os.path.join(folder, "names.ini"), "wb") as f:
+        f.write(b"[P1]\nB1=art\\logo.bmp\nB2=ART\\LOGO.BMP\nB3=caf\xe9.bmp\nB4=CAF\xc9.BMP\n"
+                b"B5=same.bmp\nB6=sAME.bmp\nB7=art/deep/X.BMP\nB8=folder.bmp\nB9=nothere.bmp\n"
+                b"B10=L,./Art/../ART/logo.BMP\n")
+    r = run(["dump", "1", "names.ini"], folder)
+    got = json.loads(r.stdout.decode("utf-8"))
+    check("found names", [p["file"] for p in got["pictures"]],
+          ["art/logo.bmp", "art/logo.bmp", "caf\u00e9.bmp", "caf\u00e9.bmp", "same.bmp", "SAME.BMP",
+           "art/Deep/x.bmp", None, None, "./art/../art/logo.bmp"])
+    check("names as written", got["pictures"][2]["path"], "caf\u00e9.bmp")
 
     # A page file that does not exist, or is a folder: one line saying so.
     for name, said in [("nothere.ini", os.path.join(folder, "nothere.ini")), ("pages", "is a folder")]:

@@ -20,11 +20,10 @@ namespace {
 std::string FirstPictureError(const brv::ProfileFile& file, std::int32_t n) {
   const brv::PageEntry page = brv::ReadPage(file, n);
   for (const brv::PictureEntry& picture : page.Pictures) {
-    if (picture.Path.empty()) continue;
-    const std::string onDisk = brv::PicturePathOnDisk(picture.Path);
-    if (!brv::IsExistingFile(onDisk)) continue;
+    const std::optional<brv::FoundPicture> found = brv::FindPicture(picture.Path);
+    if (!found) continue;
     try {
-      brv::ReadBitmap(onDisk);
+      brv::ReadBitmap(found->Path);
     } catch (const brv::PictureError& e) {
       return e.what();
     }

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "bmpsize.h"
 #include "form.h"
+#include "picturefile.h"
 #include "text.h"
 #include "window.h"
 
@@ -20,8 +20,12 @@ class ModelWindow final : public brv::IntroWindow {
   brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
     return brv::MeasureLine(text, width, font_);
   }
-  bool FileExists(const std::string& path) const override { return brv::IsExistingFile(path); }
-  brv::PictureSize ReadPicture(int, const std::string& path) override { return ReadBmpSize(path); }
+  std::optional<std::string> FileExists(const std::string& path) const override {
+    std::optional<brv::FoundPicture> found = brv::FindPicture(path);
+    if (!found) return std::nullopt;
+    return std::move(found->Path);
+  }
+  brv::PictureSize ReadPicture(int, const std::string& path) override { return brv::ReadBitmapSize(path); }
   int BottomBarHeight() const override { return kViewBottomBarHeight; }
   int WindowHeight() const override { return height_; }
   void Present(const brv::PageView&) override {}
@@ -131,6 +135,8 @@ nlohmann::ordered_json ViewJson(const brv::IntroForm& form, const std::string& e
   for (const brv::PictureView& p : v.Pictures) {
     json["pictures"].push_back({{"visible", p.Visible},
                                 {"path", brv::DecodeText(p.Path)},
+                                {"file", p.FileName.empty() ? nlohmann::ordered_json(nullptr)
+                                                            : nlohmann::ordered_json(brv::DecodeText(p.FileName))},
                                 {"left", p.Left},
                                 {"top", p.Top},
                                 {"width", p.Width},

@@ -22,14 +22,17 @@ def run(args, cwd):
     return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60)
 
 
-def bmp(w, h, header=40, pad=0):
-    """A bitmap file's headers: 12 is the old 16-bit header, 40 and up the later ones."""
+def bmp(w, h, header=40, rows=None):
+    """A 24-bit bitmap: 12 is the old 16-bit header, 40 and up the later ones.
+    Its pixel data holds `rows` rows, all the rows the header gives unless told."""
     if header == 12:
         dib = struct.pack("<IHHHH", 12, w, h, 1, 24)
     else:
         dib = struct.pack("<IiiHHIIiiII", header, w, h, 1, 24, 0, 0, 0, 0, 0, 0)
         dib += b"\0" * (header - 40)
-    return b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 14 + len(dib)) + dib + b"\0" * pad
+    row = (max(w, 0) * 3 + 3) // 4 * 4
+    pixels = b"\x40" * (row * (abs(h) if rows is None else rows))
+    return b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 14 + len(dib)) + dib + pixels
 
 
 def line(visible=False, text="", link=0, left=0, top=0, width=0, height=0):
@@ -40,7 +43,8 @@ def line(visible=False, text="", link=0, left=0, top=0, width=0, height=0):
 
 
 def picture(visible=False, path="", left=0, top=0, width=0, height=0):
-    return {"visible": visible, "path": path, "left": left, "top": top, "width": width, "height": height}
+    return {"visible": visible, "path": path, "file": path if visible else None,
+            "left": left, "top": top, "width": width, "height": height}
 
 
 def view_of(cwd, page, *extra):
@@ -105,7 +109,7 @@ with tempfile.TemporaryDirectory() as folder:
             "pictures": [picture(True, "core.bmp", 507, 62, 30, 20),
                          picture(True, "empty.bmp", 274, 108, 0, 0),
                          picture(True, "wide.bmp", -26, 134, 601, 10),
-                         picture(False, "bad.bmp")]
+                         dict(picture(False, "bad.bmp"), file="bad.bmp")]
                         + [picture() for _ in range(6)],
             "error": 'The picture file "bad.bmp" is not a valid bitmap',
         }
@@ -134,8 +138,12 @@ with tempfile.TemporaryDirectory() as folder:
         ("header_cut_short", bmp(5, 6)[:30], None),
         ("zero_width", bmp(0, 6), None),
         ("negative_width", bmp(-5, 6), None),
-        ("height_out_of_range", bmp(5, -2**31), None),
+        ("height_out_of_range", bmp(5, -2**31, rows=1), None),
         ("png", b"\x89PNG\r\n\x1a\n" + b"\0" * 30, None),
+        ("v2_header", bmp(5, 6, 52), (5, 6)),
+        ("v3_header", bmp(5, 6, 56), (5, 6)),
+        ("one_row_missing", bmp(5, 6, rows=5), None),
+        ("header_only_claiming_4000_rows", bmp(4000, 4000, rows=0), None),
     ]
     for name, data, size in cases:
         with tempfile.TemporaryDirectory() as sub:
@@ -152,6 +160,19 @@ with tempfile.TemporaryDirectory() as folder:
             else:
                 check(f"bitmap {name}", (p["visible"], v["error"]),
                       (False, 'The picture file "pic.bmp" is not a valid bitmap'))
+
+    # Too large to decode (4097 x 4096 take just over 64 MB): said so, with
+    # its size. The file holds every row, as a hole that takes no disk.
+    with tempfile.TemporaryDirectory() as sub:
+        with open(os.path.join(sub, "pic.bmp"), "wb") as f:
+            f.write(bmp(4097, 4096, rows=0))
+            f.truncate(54 + 12292 * 4096)
+        with open(os.path.join(sub, "pages.ini"), "wb") as f:
+            f.write(b"[P1]\nB1=pic.bmp\n")
+        v = view_of(sub, 1)
+        if v:
+            check("too large", v["error"], 'The picture file "pic.bmp" is too large: 4097 x 4096 pixels take 65 MB, '
+                                           'and a picture may take at most 64 MB')
 
     # A folder named like a picture is no picture; it is not an error either.
     with tempfile.TemporaryDirectory() as sub:

@@ -28,7 +28,10 @@ class TableWindow final : public brv::IntroWindow {
   brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
     return brv::MeasureLine(text, width, font);
   }
-  bool FileExists(const std::string& path) const override { return pictures.count(path) != 0 || path == "bad.bmp"; }
+  std::optional<std::string> FileExists(const std::string& path) const override {
+    if (pictures.count(path) == 0 && path != "bad.bmp") return std::nullopt;
+    return path;
+  }
   brv::PictureSize ReadPicture(int, const std::string& path) override {
     if (path == "bad.bmp") throw brv::PictureError("bad.bmp is not a valid bitmap");
     return pictures.at(path);

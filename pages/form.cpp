@@ -87,7 +87,10 @@ void IntroForm::SaveSetting() { SaveDontShowIntro(settingsFile_, window_.DontSho
 
 void IntroForm::ShowPage(std::int32_t n) {
   for (LineView& l : view_.Lines) l.Visible = false;
-  for (PictureView& p : view_.Pictures) p.Visible = false;
+  for (PictureView& p : view_.Pictures) {
+    p.Visible = false;
+    p.FileName.clear();
+  }
   view_.TitleText.clear();
   view_.TitleVisible = true;
   fields_.NextPage = 0;
@@ -142,11 +145,12 @@ void IntroForm::LayoutLine(int i, const LineEntry& line, const PictureEntry& pic
   lv.Cursor = isLink ? crHandPoint : crDefault;
 
   pv.Path = picture.Path;
+  pv.FileName.clear();
   bool shown = false;
   if (!picture.Path.empty()) {
-    const std::string onDisk = PicturePathOnDisk(picture.Path);
-    if (window_.FileExists(onDisk)) {
-      const PictureSize size = window_.ReadPicture(i + 1, onDisk);
+    if (const std::optional<std::string> found = window_.FileExists(picture.Path)) {
+      pv.FileName = *found;
+      const PictureSize size = window_.ReadPicture(i + 1, *found);
       pv.Width = size.Width;
       pv.Height = size.Height;
       pv.Visible = shown = true;

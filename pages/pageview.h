@@ -33,7 +33,8 @@ struct LineView {
 
 struct PictureView {
   bool Visible = false;
-  std::string Path;  // as written in the page file
+  std::string Path;      // as written in the page file
+  std::string FileName;  // the file found for it and read
   int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,7 +32,9 @@ class IntroWindow {
   virtual int ContentWidth() const = 0;
   virtual int TitleBottom() const = 0;
   virtual LineBox MeasureLine(std::string_view text, int width, LineStyle style) const = 0;
-  virtual bool FileExists(const std::string& path) const = 0;
+  // file exists: the file that picture `path` names, found as FindPicture
+  // finds it; none for a missing file or a folder.
+  virtual std::optional<std::string> FileExists(const std::string& path) const = 0;
   // Loads picture `index` (1..10) from `path`; throws PictureError.
   virtual PictureSize ReadPicture(int index, const std::string& path) = 0;
   virtual int BottomBarHeight() const = 0;

@@ -10,6 +10,7 @@
 #include "cmdline.h"
 #include "errorreport.h"
 #include "handcursor.h"
+#include "picturefile.h"
 #include "picturereader.h"
 #include "printing.h"
 #include "qtfontmetrics.h"
@@ -145,7 +146,11 @@ LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style)
   return brv::MeasureLine(text, width, QtFontMetrics(lineFont(style)));
 }
 
-bool TfrmHelp::FileExists(const std::string& path) const { return IsExistingFile(path); }
+std::optional<std::string> TfrmHelp::FileExists(const std::string& path) const {
+  std::optional<FoundPicture> found = FindPicture(path);
+  if (!found) return std::nullopt;
+  return std::move(found->Path);
+}
 
 PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
   const QImage image = ReadBitmap(path);

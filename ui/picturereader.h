@@ -2,14 +2,14 @@
 #include <QImage>
 #include <string>
 
+#include "picturefile.h"
+
 namespace brv {
 
-// Largest picture we agree to decode; a header may claim anything.
-inline constexpr int kPictureAllocationLimitMB = 64;
-
 // Reads a BMP file (only BMP: a PNG with a .bmp name is not a bitmap). A
-// zero-length file is an empty 0 x 0 picture. Throws PictureError naming the
-// file when it cannot be opened or is not a valid bitmap.
+// zero-length file, a FIFO or a device is an empty 0 x 0 picture. Throws
+// PictureError naming the file when it cannot be opened, is not a valid
+// bitmap or is too large.
 QImage ReadBitmap(const std::string& path);
 
 }  // namespace brv

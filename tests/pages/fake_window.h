@@ -14,6 +14,7 @@
 
 #include "form.h"
 #include "measure.h"
+#include "picturefile.h"
 #include "window.h"
 
 namespace brv::testing {
@@ -53,7 +54,11 @@ class FakeWindow final : public IntroWindow {
     }
     return box;
   }
-  bool FileExists(const std::string& path) const override { return IsExistingFile(path); }
+  std::optional<std::string> FileExists(const std::string& path) const override {
+    std::optional<FoundPicture> found = FindPicture(path);
+    if (!found) return std::nullopt;
+    return std::move(found->Path);
+  }
   PictureSize ReadPicture(int index, const std::string& path) override {
     reads.emplace_back(index, path);
     if (badPictures.count(path)) throw PictureError(path + " is not a valid bitmap");

@@ -23,7 +23,8 @@ void Put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A bitmap with the common 40-byte header; every field can lie.
+// A bitmap with the common 40-byte header, or a longer one whose bytes after
+// the 40th are `moreHeader`; every field can lie.
 struct Bmp {
   std::int32_t width = 4;
   std::int32_t height = 2;
@@ -33,11 +34,12 @@ struct Bmp {
   std::uint32_t headerSize = 40;
   std::int64_t offset = -1;  // -1: right after the palette
   std::uint32_t colorsUsed = 0;
+  std::string moreHeader;
   std::string palette;
   std::string pixels = std::string(2 * 12, '\x7f');
 
   std::string bytes() const {
-    const std::uint32_t dataStart = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+    const auto dataStart = static_cast<std::uint32_t>(14 + 40 + moreHeader.size() + palette.size());
     std::string s = "BM";
     Put32(s, dataStart + static_cast<std::uint32_t>(pixels.size()));
     Put32(s, 0);
@@ -53,7 +55,7 @@ struct Bmp {
     Put32(s, 2835);
     Put32(s, colorsUsed);
     Put32(s, 0);
-    return s + palette + pixels;
+    return s + moreHeader + palette + pixels;
   }
 };
 
@@ -90,11 +92,32 @@ std::vector<Case> Cases() {
   cases.push_back({"file header only", good.substr(0, 14), Want::Error});
   cases.push_back({"info header cut short", good.substr(0, 30), Want::Error});
   cases.push_back({"header, no pixels", good.substr(0, 54), Want::Error});
-  cases.push_back({"valid header, body cut short", good.substr(0, 60), Want::Either});
+  // Pixel data shorter than the header says, by one byte or by nearly all.
+  cases.push_back({"valid header, body cut short", good.substr(0, 60), Want::Error});
+  cases.push_back({"valid header, last byte missing", good.substr(0, good.size() - 1), Want::Error});
   {
     Bmp b;
     b.width = 1000, b.height = 1000, b.pixels = std::string(100, 'x');
-    cases.push_back({"large picture, body of 100 bytes", b.bytes(), Want::Either});
+    cases.push_back({"large picture, body of 100 bytes", b.bytes(), Want::Error});
+  }
+  {
+    Bmp b;
+    b.offset = 14 + 40 + 12;  // pixels after a gap, one row short of it
+    cases.push_back({"pixels start late and run out", b.bytes(), Want::Error});
+  }
+  // The 52- and 56-byte headers: the 40-byte one with colour masks after it.
+  for (const std::uint32_t size : {52u, 56u}) {
+    Bmp b;
+    b.headerSize = size;
+    b.moreHeader = std::string(size - 40, '\0');
+    cases.push_back({"24-bit, 52- or 56-byte header", b.bytes(), Want::Picture, 4, 2});
+    Bmp indexed = b;
+    indexed.bits = 8, indexed.palette = Gray(256), indexed.pixels = std::string(2 * 4, '\x80');
+    cases.push_back({"8-bit with palette, 52- or 56-byte header", indexed.bytes(), Want::Picture, 4, 2});
+    Bmp fields = b;
+    fields.bits = 16, fields.compression = 3, fields.pixels = std::string(2 * 8, '\x10');
+    fields.moreHeader.replace(0, 12, std::string("\0\xf8\0\0\xe0\x07\0\0\x1f\0\0\0", 12));
+    cases.push_back({"16-bit fields, 52- or 56-byte header", fields.bytes(), Want::Picture, 4, 2});
   }
   cases.push_back({"PNG bytes named .bmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29),
                    Want::Error});
