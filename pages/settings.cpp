@@ -40,7 +40,9 @@ bool MakeFolders(const std::string& folder) {
 }  // namespace
 
 std::string SettingsFilePath() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+  // A relative folder is to be ignored, as if unset: it would put the file
+  // wherever the intro was started, beside the page file.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
     return std::string(config) + "/" + kSettingsFile;
   }
   return HomeFolder() + "/.config/" + kSettingsFile;

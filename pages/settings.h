@@ -7,8 +7,8 @@ inline constexpr const char* kSettingsFile = "Brivant.ini";
 inline constexpr const char* kSettingsSection = "Brivant";
 inline constexpr const char* kDontShowKey = "DontShowIntro";
 
-// The shared settings folder's "Brivant.ini": $XDG_CONFIG_HOME, else
-// $HOME/.config.
+// The shared settings folder's "Brivant.ini": $XDG_CONFIG_HOME when it is an
+// absolute path, else $HOME/.config.
 std::string SettingsFilePath();
 
 // Reads DontShowIntro; never writes. A missing file, section or key is clear.

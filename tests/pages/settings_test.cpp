@@ -44,20 +44,24 @@ class EnvVar {
 };
 
 TEST(SettingsFilePath, Folders) {
-  {
-    EnvVar xdg("XDG_CONFIG_HOME", "/x/conf");
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/x/conf", "/x/conf/Brivant.ini"},
+      {"", "/home/u/.config/Brivant.ini"},
+      {nullptr, "/home/u/.config/Brivant.ini"},
+      // A relative folder is ignored, as if unset.
+      {"conf", "/home/u/.config/Brivant.ini"},
+      {"./conf", "/home/u/.config/Brivant.ini"},
+      {"../x", "/home/u/.config/Brivant.ini"},
+      {" /x/conf", "/home/u/.config/Brivant.ini"},
+  };
+  for (const Case& c : cases) {
+    EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
     EnvVar home("HOME", "/home/u");
-    EXPECT_EQ(brv::SettingsFilePath(), "/x/conf/Brivant.ini");
-  }
-  {
-    EnvVar xdg("XDG_CONFIG_HOME", "");
-    EnvVar home("HOME", "/home/u");
-    EXPECT_EQ(brv::SettingsFilePath(), "/home/u/.config/Brivant.ini");
-  }
-  {
-    EnvVar xdg("XDG_CONFIG_HOME", nullptr);
-    EnvVar home("HOME", "/home/u");
-    EXPECT_EQ(brv::SettingsFilePath(), "/home/u/.config/Brivant.ini");
+    EXPECT_EQ(brv::SettingsFilePath(), c.path) << (c.xdg ? c.xdg : "(unset)");
   }
   {
     EnvVar xdg("XDG_CONFIG_HOME", nullptr);
