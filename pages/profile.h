@@ -78,8 +78,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // Creates the file, the section and the key as needed, or replaces the value of
 // the existing key, leaving every other byte of the file as it was. The file is
 // replaced atomically (temporary file in the same folder, flushed, renamed), so
-// a crash or a full disk never leaves it half written; a symbolic link stays a
-// link and its target is replaced. Returns false when the file was not written.
+// a crash or a full disk never leaves it half written; in a folder that takes
+// no new file, a file that may be written is rewritten in place instead. A
+// symbolic link stays a link and its target is replaced; in a folder that
+// others may write, a link owned by neither us nor root is refused. Returns
+// false when the file was not written.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 

@@ -1,6 +1,6 @@
 // Writing one value of a profile file: every byte it does not have to change
 // is kept, new lines use the file's own line end, and the file is replaced
-// atomically.
+// atomically wherever its folder lets us make a new file.
 #include "profile.h"
 
 #include <dirent.h>
@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 #include "profileline.h"
 
@@ -130,13 +132,24 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A link in a folder that others may write could have been put there by any
+// of them to aim our write at a file only we may change: such a link is
+// followed only when it is ours or root's.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+  if (linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0) return true;
+  struct stat folder {};
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The file a write must replace: symbolic links followed to their final
-// target, which need not exist yet.
+// target, which need not exist yet. False for a link we may not follow.
 bool ResolveTarget(const std::string& path, std::string& target) {
   target = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (!MayFollow(target, st)) return false;
     std::string link(PATH_MAX, '\0');
     const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return false;
@@ -164,21 +177,42 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0644 & ~mask);
 }
 
+// Our temporary files are ".NAME" + kTemporaryMark + six characters of
+// mkstemp's: a name no other program makes, so nothing else in the folder is
+// ever taken for one of ours (a host's ".Brivant.ini.backup", an rsync
+// temporary ".Brivant.ini.AbC123").
+constexpr std::string_view kTemporaryMark = ".brvintro-tmp.";
+constexpr std::size_t kRandomLength = 6;
+
+std::string TemporaryPrefix(const std::string& base) {
+  return "." + base + std::string(kTemporaryMark);
+}
+
+bool IsRandomPart(std::string_view s) {
+  if (s.size() != kRandomLength) return false;
+  for (const char c : s) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 // A writer that is killed leaves its temporary file behind. Every writer holds
 // an exclusive lock on its own temporary file until it is renamed into place,
-// and the kernel drops the lock of a process that dies, so a temporary file of
-// ours that can be locked is a left-over: each write removes those first.
+// and the kernel drops the lock of a process that dies, so a regular file of
+// ours with our name that can be locked is a left-over: each write removes
+// those first, and nothing else.
 void RemoveLeftOvers(const std::string& folder, const std::string& prefix) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    if (!name.starts_with(prefix) || !IsRandomPart(name.substr(prefix.size()))) continue;
     const std::string path = folder + "/" + std::string(name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
     ::close(fd);
@@ -187,7 +221,8 @@ void RemoveLeftOvers(const std::string& folder, const std::string& prefix) {
 }
 
 // A new temporary file, locked. Another writer's clean-up may remove it
-// between its creation and the lock; then we make another.
+// between its creation and the lock; then we make another. On failure errno
+// tells why the file could not be made.
 int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     tmp = pattern;
@@ -197,18 +232,56 @@ int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
     ::close(fd);
   }
+  errno = EAGAIN;
   return -1;
+}
+
+// How long an in-place rewrite waits for another one to finish.
+constexpr int kLockAttempts = 20;
+constexpr long kLockPauseNs = 50'000'000;
+
+bool LockWithin(int fd) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    timespec pause{0, kLockPauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+// The folder takes no new file, but the file itself may be written: it is
+// rewritten where it is, as the host's own writes do there. That is not
+// atomic; room for a longer file is taken first, so that a full disk fails
+// the write before any byte has changed.
+bool RewriteInPlace(const std::string& target, std::string_view data, const struct stat& old) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  // Only the file that was read, and one writer at a time.
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == old.st_dev &&
+            st.st_ino == old.st_ino && LockWithin(fd);
+  if (ok && static_cast<off_t>(data.size()) > st.st_size) {
+    const int rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size()));
+    // A file system without the call still gets the write.
+    ok = rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+  }
+  ok = ok && WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
 }
 
 bool ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string prefix = "." + base + ".";
+  const std::string prefix = TemporaryPrefix(base);
   RemoveLeftOvers(folder, prefix);
   std::string tmp;
-  const int fd = MakeLockedTemporary(tmp, folder + "/" + prefix + "XXXXXX");
-  if (fd < 0) return false;
+  const int fd = MakeLockedTemporary(tmp, folder + "/" + prefix + std::string(kRandomLength, 'X'));
+  if (fd < 0) {
+    const bool folderRefused = errno == EACCES || errno == EPERM;
+    return folderRefused && old && RewriteInPlace(target, data, *old);
+  }
   bool ok = WriteAll(fd, data);
   if (ok && old) {
     // Keep the owner where we may (a failure here is not a reason to fail).

@@ -2,6 +2,7 @@
 // the intro while it writes: a kill at any moment, a full disk, a folder that
 // cannot be written.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -287,6 +288,201 @@ TEST(SettingsSafety, LinkedSettingsFileKeepsEveryOtherByte) {
   }
   EXPECT_TRUE(OtherEntries(dir.file("shared"), {"host.ini"}).empty());
   EXPECT_TRUE(OtherEntries(dir.file("config"), {"Brivant.ini"}).empty());
+}
+
+// Users for the tests below that need files of other owners; no account is
+// needed for a user id. Only root can make such files or become such a user.
+constexpr uid_t kUser = 61001;
+constexpr uid_t kStranger = 61002;
+
+bool CanActAsOthers() { return ::geteuid() == 0; }
+
+// Runs `body` in a child process as user `uid` (with a group of the same
+// number) and gives its exit status.
+int AsUser(uid_t uid, const std::function<int()>& body) {
+  return InChild([&] {
+    if (uid != ::geteuid() && (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)) return 3;
+    return body();
+  });
+}
+
+void Own(const std::string& path, uid_t uid) {
+  ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path << ": " << std::strerror(errno);
+}
+
+TEST(SettingsSafety, OnlyOurOwnLeftOversAreRemoved) {
+  // Files beside the settings file that look like temporary files but are
+  // not ours, or are ours and still in use: a write leaves every one alone.
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, Settings('0'));
+  const std::vector<std::string> others = {
+      ".Brivant.ini.backup", ".Brivant.ini.AbC123", ".Brivant.ini.XXXXXX", "Brivant.ini~",
+      ".Brivant.ini.swp", "Brivant.ini.tmp", ".Brivant.ini.brvintro-tmp.", ".Brivant.ini.brvintro-tmp.AbC1234",
+      ".Brivant.ini.brvintro-tmp.AbC-12"};
+  for (const std::string& name : others) WriteFile(dir.file(name), "not ours: " + name);
+  // Ours in name, but a link, a folder or a file a live writer holds.
+  const std::string ours = ".Brivant.ini.brvintro-tmp.";
+  std::filesystem::create_symlink("Brivant.ini", dir.file(ours + "Link01"));
+  std::filesystem::create_directory(dir.file(ours + "Fold01"));
+  WriteFile(dir.file(ours + "Held01"), "a write in progress");
+  const int held = ::open(dir.file(ours + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // A true left-over: ours in name, a regular file nobody holds.
+  WriteFile(dir.file(ours + "Left01"), "left by a writer that was killed");
+  std::vector<std::string> kept = others;
+  kept.insert(kept.end(), {"Brivant.ini", ours + "Link01", ours + "Fold01", ours + "Held01"});
+  if (CanActAsOthers()) {
+    // Of another owner: not ours whatever its name.
+    WriteFile(dir.file(ours + "Else01"), "another user's");
+    Own(dir.file(ours + "Else01"), kStranger);
+    kept.push_back(ours + "Else01");
+  }
+
+  ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
+  ::close(held);
+  EXPECT_EQ(ReadFile(path), Settings('1'));
+  EXPECT_EQ(OtherEntries(dir.path(), kept), std::vector<std::string>{}) << "the left-over stays";
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.file(name)), "not ours: " + name) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name)))) << name;
+}
+
+TEST(SettingsSafety, LinksInFoldersOthersMayWrite) {
+  // The settings folder holds a link Brivant.ini to the user's file
+  // elsewhere. In a folder that others may write, only a link of the user's
+  // or of root's is followed; any other is refused and nothing changes.
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t linkOwner;
+    uid_t writer;
+    bool followed;
+  };
+  const uid_t self = ::geteuid();
+  const Case cases[] = {
+      {"own link, folder all may write", 0777, self, self, true},
+      {"own link, sticky folder", 01777, self, self, true},
+      {"user's link, folder all may write", 0777, kUser, kUser, true},
+      {"root's link, folder all may write", 0777, 0, kUser, true},
+      {"stranger's link, folder all may write", 0777, kStranger, kUser, false},
+      {"stranger's link, sticky folder", 01777, kStranger, kUser, false},
+      {"stranger's link, folder the group may write", 0775, kStranger, kUser, false},
+      {"stranger's link, folder only its owner may write", 0755, kStranger, kUser, true},
+      {"stranger's link, root writing", 0777, kStranger, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool needsOthers = c.linkOwner != self || c.writer != self;
+    if (needsOthers && !CanActAsOthers()) {
+      std::cout << "[ skipped  ] " << c.what << ": needs root to make files of other users\n";
+      continue;
+    }
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir.file("shared");
+    const std::string config = dir.file("config");
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(config);
+    const std::string target = shared + "/host.ini";
+    const std::string link = config + "/Brivant.ini";
+    WriteFile(target, Settings('0'));
+    std::filesystem::create_symlink(target, link);
+    if (CanActAsOthers()) {
+      // The target and its folder belong to the writer; the settings folder
+      // to the user, or to root when the writer is root.
+      Own(shared, c.writer);
+      Own(target, c.writer);
+      Own(config, c.writer);
+      Own(link, c.linkOwner);
+    }
+    ASSERT_EQ(::chmod(config.c_str(), c.folderMode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    const int result = AsUser(c.writer, [&] { return brv::SaveDontShowIntro(link, true) ? 0 : 1; });
+    ASSERT_NE(result, 3) << "cannot become user " << c.writer;
+    EXPECT_EQ(result, c.followed ? 0 : 1);
+    EXPECT_EQ(ReadFile(target), Settings(c.followed ? '1' : '0'));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    EXPECT_EQ(OtherEntries(config, {"Brivant.ini"}), std::vector<std::string>{});
+    EXPECT_EQ(OtherEntries(shared, {"host.ini"}), std::vector<std::string>{});
+    if (!c.followed) {
+      struct stat after {};
+      ASSERT_EQ(::stat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+  }
+}
+
+TEST(SettingsSafety, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
+  // The user's own writable file in a folder the user cannot write: the
+  // temporary file cannot be made, so the file is rewritten where it is. Where
+  // the folder allows it the file is still replaced by a new one.
+  struct Case {
+    const char* what;
+    bool folderWritable;
+    std::string before;
+    std::string after;
+  };
+  const std::string longer = "[Window]\nLeft=10\n";
+  const Case cases[] = {
+      {"writable folder", true, Settings('0'), Settings('1')},
+      {"unwritable folder, same length", false, Settings('0'), Settings('1')},
+      {"unwritable folder, the key added", false, longer, longer + "[Brivant]\nDontShowIntro=1\n"},
+      {"unwritable folder, shorter", false, "[Brivant]\nDontShowIntro=\"  1  \"\n", "[Brivant]\nDontShowIntro=1\n"},
+  };
+  const uid_t writer = CanActAsOthers() ? kUser : ::geteuid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.file("config");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/Brivant.ini";
+    WriteFile(path, c.before);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (CanActAsOthers()) {
+      // The file is the user's; the folder is root's unless the user may write it.
+      Own(path, writer);
+      if (c.folderWritable) Own(folder, writer);
+    } else if (!c.folderWritable) {
+      ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    const int result = AsUser(writer, [&] { return brv::SaveDontShowIntro(path, true) ? 0 : 1; });
+    ASSERT_NE(result, 3) << "cannot become user " << writer;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(path), c.after);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !c.folderWritable) << "replaced by a new file only where it can be";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, writer);
+    EXPECT_EQ(OtherEntries(folder, {"Brivant.ini"}), std::vector<std::string>{});
+  }
+}
+
+TEST(SettingsSafety, AFullDiskLeavesAFileRewrittenInPlaceAsItWas) {
+  // In place, a longer file needs room before any byte is changed.
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to mount a small file system";
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  SmallFileSystem fs(dir.file("fs"));
+  ASSERT_TRUE(fs.mounted()) << "cannot mount a tmpfs: " << std::strerror(errno);
+  const std::string path = dir.file("fs/Brivant.ini");
+  // Just short of a whole page, so the longer file needs one more.
+  const std::string before = "[Window]\nLeft=" + std::string(4096 - 20, '1') + "\n";
+  WriteFile(path, before);
+  Own(path, kUser);  // the folder stays root's: the user cannot make files in it
+  fs.fill();
+  const int result = AsUser(kUser, [&] { return brv::SaveDontShowIntro(path, true) ? 0 : 1; });
+  EXPECT_EQ(result, 1) << "the write should have failed";
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 }  // namespace

@@ -192,9 +192,13 @@ TEST(SaveDontShowIntro, UnwritableFolderReportsFailure) {
     const std::string path = folder + "/Brivant.ini";
     WriteFile(path, "[Brivant]\nDontShowIntro=0\n");
     ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
-    EXPECT_FALSE(brv::SaveDontShowIntro(path, true));
-    EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+    // No new file can be made there, nor a new folder.
+    EXPECT_FALSE(brv::SaveDontShowIntro(folder + "/Other.ini", true));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Other.ini"));
     EXPECT_FALSE(brv::SaveDontShowIntro(folder + "/new/Brivant.ini", true));
+    // The file that is there and may be written is rewritten in place.
+    EXPECT_TRUE(brv::SaveDontShowIntro(path, true));
+    EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=1\n");
   }
 }
 
