@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTimer>
 
 #include "accessibility.h"
 #include "cmdline.h"
+#include "desktop.h"
 #include "errorreport.h"
 #include "handcursor.h"
 #include "picturefile.h"
@@ -44,7 +44,9 @@ TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent) : QWidget(par
   ApplyPixelFontSizes(this);
   lines_ = {T1, T2, T3, T4, T5, T6, T7, T8, T9, T10};
   pictures_ = {B1, B2, B3, B4, B5, B6, B7, B8, B9, B10};
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+  // A normal window, not a utility one: the desktops give a utility window
+  // neither the focus when it appears nor a place in the task bar.
+  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
   layout()->activate();
@@ -100,18 +102,11 @@ void TfrmHelp::showEvent(QShowEvent* event) {
   }
 }
 
-void TfrmHelp::CenterOnScreen() {
-  const QScreen* screen = this->screen();
-  if (screen == nullptr) return;
-  const QRect area = screen->geometry();
-  const QSize outer = frameGeometry().size();
-  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-       area.y() + std::max(0, (area.height() - outer.height()) / 2));
-}
+void TfrmHelp::CenterOnScreen() { CentreByFrame(this); }
 
 void TfrmHelp::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  // A tool window does not end the application by itself.
+  // Closing ends the program, whatever else may still be open.
   QCoreApplication::quit();
 }
 

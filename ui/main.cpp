@@ -8,6 +8,7 @@
 
 #include "accessibility.h"
 #include "brvhlp.h"
+#include "desktop.h"
 #include "errorreport.h"
 #include "fonts.h"
 #include "singleinstance.h"
@@ -57,8 +58,12 @@ int main(int argc, char** argv) {
   char ownName[] = "brvintro";
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
+  brv::ChoosePlatformForThisProcess();
   QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("brvintro"));
+  // The desktop entry brvintro.desktop names the program in task bars: on
+  // Wayland through this application id, on X11 through WM_CLASS.
+  QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
   QIcon icon;
   icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
   icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
@@ -72,6 +77,8 @@ int main(int argc, char** argv) {
   QObject::connect(&server, &brv::ComeForwardServer::comeForward, &frmHelp,
                    [&frmHelp] { brv::BringForward(&frmHelp); });
   frmHelp.show();
+  if (!brv::KeepAboveOffered())
+    std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);
   QApplication::exec();
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWidget>
 
 #include <cerrno>
 #include <cstdint>
@@ -325,14 +324,6 @@ void ComeForwardServer::finish(Connection* connection, bool heard) {
     emit comeForward();
   else
     emit dropped();
-}
-
-void BringForward(QWidget* window) {
-  if (!window) return;
-  window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  window->show();
-  window->raise();
-  window->activateWindow();
 }
 
 }  // namespace brv

@@ -14,7 +14,6 @@
 #include <sys/types.h>
 
 class QSocketNotifier;
-class QWidget;
 
 namespace brv {
 
@@ -111,8 +110,5 @@ class ComeForwardServer : public QObject {
   uid_t acceptedUid_;
   int open_ = 0;
 };
-
-// Restores a minimised window, otherwise raises and activates it.
-void BringForward(QWidget* window);
 
 }  // namespace brv

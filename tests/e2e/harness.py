@@ -136,9 +136,10 @@ class Program:
 
 
 class XSession:
-    """Xvfb with openbox and private HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME."""
+    """Xvfb with openbox (or no window manager) and private HOME,
+    XDG_RUNTIME_DIR and XDG_CONFIG_HOME."""
 
-    def __init__(self, screen="1024x768x24"):
+    def __init__(self, screen="1024x768x24", window_manager=True):
         require_tools()
         self.dir = tempfile.mkdtemp(prefix="brv-e2e-")
         os.chmod(self.dir, 0o755)
@@ -158,12 +159,13 @@ class XSession:
         display = wait_for(lambda: _read(display_file).strip(), 15, what="Xvfb")
         self.display = ":" + display.splitlines()[0]
         self.env = self._base_env()
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._servers.append(wm)
-        wait_for(lambda: b"window id" in self._run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
-            15, what="the window manager")
+        if window_manager:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._servers.append(wm)
+            wait_for(lambda: b"window id" in self._run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+                15, what="the window manager")
         self.screen_width, self.screen_height = (int(v) for v in screen.split("x")[:2])
 
     def _mkdir(self, name, mode):

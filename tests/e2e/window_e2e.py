@@ -4,6 +4,7 @@ and Backspace change the page; Escape, Alt+F4 and the close box end it with
 exit code 0."""
 
 import os
+import re
 import sys
 import time
 
@@ -36,6 +37,15 @@ def tall_lines():
 
 
 
+def assert_centred_by_frame(test, x, wid):
+    cx, cy, w, h = x.geometry(wid)
+    left, right, top, bottom = x.frame_extents(wid)
+    outer_w, outer_h = w + left + right, h + top + bottom
+    want = (max(0, (x.screen_width - outer_w) // 2), max(0, (x.screen_height - outer_h) // 2))
+    test.assertEqual((cx - left, cy - top), want, "frame at %s, frame extents %s" % (
+        (cx - left, cy - top), (left, right, top, bottom)))
+
+
 class WindowTest(harness.SessionTest):
     def setUp(self):
         super().setUp()
@@ -54,15 +64,7 @@ class WindowTest(harness.SessionTest):
         return p, wid
 
     def assert_centred(self, wid):
-        x, y, w, h = self.x.geometry(wid)
-        left, right, top, bottom = self.x.frame_extents(wid)
-        outer_w, outer_h = w + left + right, h + top + bottom
-        # Centred by its outer size, give or take the frame the window manager
-        # adds after the program placed it.
-        want_x = max(0, (self.x.screen_width - outer_w) // 2)
-        want_y = max(0, (self.x.screen_height - outer_h) // 2)
-        self.assertAlmostEqual(x - left, want_x, delta=left + right + 2)
-        self.assertAlmostEqual(y - top, want_y, delta=top + bottom + 2)
+        assert_centred_by_frame(self, self.x, wid)
 
     def test_start_page_placement_and_state(self):
         p, wid = self.start()
@@ -80,6 +82,23 @@ class WindowTest(harness.SessionTest):
         # The paper texture is light grey; the bottom bar holds the dark faces.
         r, g, b = shot.pixel(3, 300)
         self.assertGreaterEqual(min(r, g, b), 190)
+
+    def test_title_bar_is_blank_and_the_desktop_entry_names_the_window(self):
+        p, wid = self.start()
+        self.assertEqual(self.x.xprop(wid, "_NET_WM_NAME").strip(), '_NET_WM_NAME(UTF8_STRING) = " "')
+        self.assertIn("_NET_WM_WINDOW_TYPE_NORMAL", self.x.xprop(wid, "_NET_WM_WINDOW_TYPE"))
+        wm_class = self.x.xprop(wid, "WM_CLASS").split("=", 1)[1].strip()
+        instance, cls = (v.strip().strip('"') for v in wm_class.split(","))
+        with open(os.path.join(harness.SOURCE, "packaging", "brvintro.desktop")) as f:
+            entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        # Task bars name the window by the entry whose StartupWMClass is its class.
+        self.assertEqual(entry["Name"], "Brivant Intro")
+        self.assertEqual(entry["StartupWMClass"], cls)
+        self.assertEqual(instance, "brvintro")
+        self.assertEqual(entry["Icon"], "brvintro")
+        # The window's own icon, for switchers that do not read the entry: 16 and 32 pixels.
+        icons = re.findall(r"Icon \((\d+) x (\d+)\)", self.x.xprop(wid, "_NET_WM_ICON"))
+        self.assertEqual(sorted(icons), [("16", "16"), ("32", "32")])
 
     def test_tall_start_page_is_centred_with_its_own_height(self):
         p, wid = self.start("2")
@@ -138,6 +157,17 @@ class WindowTest(harness.SessionTest):
         self.x.xdotool("mousemove", x + w - 8, y - top // 2)
         self.x.xdotool("click", 1)
         self.assertEqual(p.wait(10), 0)
+
+
+class NoWindowManagerTest(harness.unittest.TestCase):
+    def test_centred_by_its_own_size_without_a_window_manager(self):
+        with harness.XSession(window_manager=False) as x:
+            p = x.start_intro()
+            wid = p.window()
+            time.sleep(0.2)
+            self.assertEqual(x.frame_extents(wid), (0, 0, 0, 0))
+            assert_centred_by_frame(self, x, wid)
+            self.assertEqual(x.geometry(wid)[:2], ((1024 - 549) // 2, (768 - 540) // 2))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // The instance marker, the come-forward request and the server that hears it.
 #include "singleinstance.h"
+#include "desktop.h"
 
 #include <gtest/gtest.h>
 

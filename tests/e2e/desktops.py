@@ -1,0 +1,406 @@
+"""Headless desktops for the end-to-end tests: GNOME Shell (or plain mutter
+when the shell cannot start), kwin and Xvfb with openbox, each in a private
+session (HOME, XDG folders, D-Bus), with a view of the windows as the
+compositor itself sees them.
+
+A desktop that cannot start on this machine raises Unavailable with the
+reason, so the tests skip instead of failing."""
+
+import glob
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import harness
+
+WIDTH, HEIGHT = 1024, 768
+
+
+class Unavailable(Exception):
+    pass
+
+
+def _wait(predicate, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+        except (OSError, subprocess.SubprocessError, ValueError):
+            value = None
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def _read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+_UNESCAPE = {"\\": "\\", "'": "'", '"': '"', "n": "\n", "t": "\t", "r": "\r"}
+
+
+class Window:
+    """One window as the compositor reports it."""
+
+    def __init__(self, wm_class, title, frame, above, minimized, focus, stack, x11):
+        self.wm_class, self.title, self.frame = wm_class, title, frame
+        self.above, self.minimized, self.focus, self.stack, self.x11 = above, minimized, focus, stack, x11
+
+    def __repr__(self):
+        return "Window(%r, %r, frame=%s, above=%s, minimized=%s, focus=%s, stack=%s, x11=%s)" % (
+            self.wm_class, self.title, self.frame, self.above, self.minimized, self.focus, self.stack, self.x11)
+
+
+class Desktop:
+    """A private session with one compositor; subclasses start it and read its windows."""
+
+    name = "?"
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="brv-desk-")
+        os.chmod(self.dir, 0o755)
+        self._procs = []
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
+                                 "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "XDG_SESSION_TYPE",
+                                 "XDG_CURRENT_DESKTOP", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")}
+        for sub, var in (("home", "HOME"), ("config", "XDG_CONFIG_HOME"), ("cache", "XDG_CACHE_HOME"),
+                         ("runtime", "XDG_RUNTIME_DIR")):
+            path = os.path.join(self.dir, sub)
+            os.mkdir(path, 0o700)
+            self.env[var] = path
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def start(self, name, argv, env=None, cwd=None):
+        with open(self.path(name + ".out"), "wb") as out, open(self.path(name + ".err"), "wb") as err:
+            p = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.dir, stdout=out, stderr=err,
+                                 stdin=subprocess.DEVNULL)
+        self._procs.append(p)
+        return p
+
+    def run(self, argv, timeout=20, check=False):
+        r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and r.returncode:
+            raise RuntimeError("%s: %s" % (" ".join(argv), r.stderr.strip()[-300:]))
+        return r.stdout
+
+    def bus(self, var):
+        out = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                       check=True).split("\n")
+        self.env[var] = out[0].strip()
+        self._procs.append(int(out[1]))
+
+    def need(self, *tools):
+        missing = [t for t in tools if shutil.which(t) is None]
+        if missing:
+            raise Unavailable("%s: not installed: %s" % (self.name, ", ".join(missing)))
+
+    def close(self):
+        for p in reversed(self._procs):
+            pid = p if isinstance(p, int) else p.pid
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                continue
+            if not isinstance(p, int):
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            self.up()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # The intro and another window.
+
+    def start_intro(self, env=None, cwd=None):
+        full = dict(self.env)
+        full.update(env or {})
+        return self.start("intro%d" % len(self._procs), [harness.INTRO], env=full, cwd=cwd or harness.SAMPLES)
+
+    def run_intro(self, env=None, timeout=20):
+        """A further start, to its end: (exit code, seconds it took, stderr)."""
+        full = dict(self.env)
+        full.update(env or {})
+        t0 = time.monotonic()
+        r = subprocess.run([harness.INTRO], env=full, cwd=harness.SAMPLES, capture_output=True, text=True,
+                           timeout=timeout)
+        return r.returncode, time.monotonic() - t0, r.stderr
+
+    def start_peer(self):
+        """Another ordinary X11 window, made active."""
+        self.start("peer", ["xmessage", "-geometry", "300x200+40+40", "peer window"])
+        peer = _wait(lambda: self.window("xmessage"), 10)
+        if peer and not peer.focus:
+            self.activate("xmessage")
+        return _wait(lambda: (self.window("xmessage") or Window(*[None] * 8)).focus and self.window("xmessage"), 10)
+
+    def window(self, wm_class):
+        for w in self.windows():
+            if (w.wm_class or "").lower() == wm_class:
+                return w
+        return None
+
+    def settled(self, wm_class, timeout=15):
+        """The window once the compositor has placed it (it may be listed first, then moved)."""
+        if not _wait(lambda: self.window(wm_class), timeout):
+            return None
+        last = None
+        for _ in range(40):
+            time.sleep(0.1)
+            w = self.window(wm_class)
+            if w and last and w.frame == last.frame and w.focus == last.focus:
+                return w
+            last = w
+        return last
+
+
+class X11Desktop(Desktop):
+    """Windows read from the EWMH properties of an X display."""
+
+    def xprop(self, *args):
+        return self.run(["xprop"] + list(args), timeout=10)
+
+    def windows(self):
+        stacking = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST_STACKING"))
+        active = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_ACTIVE_WINDOW"))
+        active = int(active[0], 16) if active else 0
+        res = []
+        for i, wid in enumerate(stacking):
+            props = self.xprop("-id", wid, "WM_CLASS", "_NET_WM_NAME", "_NET_FRAME_EXTENTS", "_NET_WM_STATE",
+                               "WM_STATE")
+            cls = re.search(r'WM_CLASS\(STRING\) = "[^"]*", "([^"]*)"', props)
+            name = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
+            ext = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
+            left, right, top, bottom = (int(v) for v in ext.groups()) if ext else (0, 0, 0, 0)
+            info = self.run(["xwininfo", "-id", wid], timeout=10)
+            g = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
+            x, y, w, h = g("Absolute upper-left X"), g("Absolute upper-left Y"), g("Width"), g("Height")
+            res.append(Window(cls.group(1) if cls else None, name.group(1) if name else None,
+                              (x - left, y - top, w + left + right, h + top + bottom),
+                              "_NET_WM_STATE_ABOVE" in props, "Iconic" in props, int(wid, 16) == active, i, True))
+        return res
+
+    def xid(self, wm_class):
+        for wid in re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST")):
+            if re.search(r'"%s"' % wm_class, self.xprop("-id", wid, "WM_CLASS"), re.I):
+                return wid
+        return None
+
+    def minimize(self, wm_class):
+        self.run(["xdotool", "windowminimize", self.xid(wm_class)])
+
+    def activate(self, wm_class):
+        self.run(["xdotool", "windowactivate", self.xid(wm_class)])
+
+    def wait_wm(self, timeout):
+        return _wait(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), timeout)
+
+
+class Openbox(X11Desktop):
+    name = "openbox"
+
+    def up(self):
+        self.need("Xvfb", "openbox", "xprop", "xwininfo", "xdotool", "xmessage")
+        display_file = self.path("display")
+        with open(display_file, "w") as f:
+            self._procs.append(subprocess.Popen(
+                ["Xvfb", "-displayfd", str(f.fileno()), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+                 "-nolisten", "tcp", "-noreset"], pass_fds=(f.fileno(),), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL))
+        display = _wait(lambda: _read(display_file).strip(), 15)
+        if not display:
+            raise Unavailable("openbox: Xvfb did not start")
+        self.env["DISPLAY"] = ":" + display.splitlines()[0]
+        self.start("openbox", ["openbox", "--sm-disable"])
+        if not self.wait_wm(15):
+            raise Unavailable("openbox did not start")
+
+
+class Mutter(X11Desktop):
+    """mutter headless with Xwayland; X11 windows are read through EWMH."""
+
+    name = "mutter"
+    binary = "mutter"
+
+    def up(self):
+        self.need(self.binary, "Xwayland", "dbus-daemon", "xprop", "xwininfo", "xdotool", "xmessage", "gdbus")
+        self.bus("DBUS_SESSION_BUS_ADDRESS")
+        self.prepare()
+        self.env["WAYLAND_DISPLAY"] = "wl-brv"
+        self.start("compositor", [self.binary, "--headless", "--virtual-monitor", "%dx%d" % (WIDTH, HEIGHT),
+                                  "--wayland", "--wayland-display=wl-brv"])
+        log = self.path("compositor.err")
+        m = _wait(lambda: re.search(r"Using public X11 display (:\d+)", _read(log)), 30)
+        if not m:
+            raise Unavailable("%s did not start: %s" % (self.name, _read(log).strip()[-300:]))
+        self.env["DISPLAY"] = m.group(1)
+        auth = _wait(lambda: glob.glob(self.env["XDG_RUNTIME_DIR"] + "/.mutter-Xwaylandauth.*"), 10)
+        if auth:
+            self.env["XAUTHORITY"] = auth[0]
+        if not self.wait_wm(20):
+            raise Unavailable("%s: Xwayland did not answer" % self.name)
+        self.after_up()
+
+    def prepare(self):
+        pass
+
+    def after_up(self):
+        pass
+
+
+class GnomeShell(Mutter):
+    """GNOME Shell headless. A one-line extension turns on unsafe mode, so that the
+    tests may ask the shell itself about its windows (org.gnome.Shell.Eval)."""
+
+    name = "gnome-shell"
+    binary = "gnome-shell"
+
+    def prepare(self):
+        self.need("gsettings")
+        # The shell wants logind's bus; a private one stands in for it.
+        self.bus("DBUS_SYSTEM_BUS_ADDRESS")
+        ext = os.path.join(self.env["HOME"], ".local/share/gnome-shell/extensions/unsafe@brv-tests")
+        os.makedirs(ext)
+        with open(os.path.join(ext, "metadata.json"), "w") as f:
+            json.dump({"uuid": "unsafe@brv-tests", "name": "test introspection", "description": "tests only",
+                       "shell-version": ["43"]}, f)
+        with open(os.path.join(ext, "extension.js"), "w") as f:
+            f.write("function init() { return { enable() { global.context.unsafe_mode = true; }, "
+                    "disable() {} }; }\n")
+        self.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions", "['unsafe@brv-tests']"], check=True)
+        self.run(["gsettings", "set", "org.gnome.shell", "welcome-dialog-last-shown-version", "999"], check=True)
+
+    def eval(self, js):
+        out = self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                        "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", json.dumps(js)], timeout=20)
+        m = re.match(r"\((true|false), (['\"])(.*)\2\)\s*$", out.strip(), re.S)
+        if not m or m.group(1) != "true":
+            raise RuntimeError("Eval failed: " + out.strip()[-300:])
+        # gdbus prints the answer, the value as JSON, as a quoted GVariant string.
+        text = re.sub(r"\\(u[0-9a-fA-F]{4}|.)", lambda e: _UNESCAPE.get(e.group(1)) or chr(int(e.group(1)[1:], 16)),
+                      m.group(3))
+        return json.loads(text) if text else None
+
+    def after_up(self):
+        if _wait(lambda: self.eval("1+1") == 2, 30) is None:
+            raise Unavailable("gnome-shell: its Eval interface never answered")
+        # It starts in the overview, where new windows are neither placed nor focused.
+        self.eval("Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy()); 0")
+        _wait(lambda: self.eval("Main.overview.visible") is False, 10)
+        time.sleep(0.5)
+
+    WINDOWS_JS = (
+        "JSON.stringify(global.display.sort_windows_by_stacking(global.display.list_all_windows())"
+        ".map((w, i) => { const f = w.get_frame_rect(); return [w.get_wm_class(), w.get_title(), "
+        "[f.x, f.y, f.width, f.height], w.is_above(), w.minimized, w.has_focus(), i, "
+        "w.get_client_type() === 1]; }))")
+
+    def windows(self):
+        return [Window(*w) for w in json.loads(self.eval(self.WINDOWS_JS))]
+
+    def _act(self, wm_class, what):
+        self.eval("global.display.list_all_windows().filter(w => (w.get_wm_class() || '').toLowerCase() == %s)"
+                  ".forEach(w => w.%s); 0" % (json.dumps(wm_class), what))
+
+    def minimize(self, wm_class):
+        self._act(wm_class, "minimize()")
+
+    def activate(self, wm_class):
+        self._act(wm_class, "activate(global.get_current_time())")
+
+
+class KWin(Desktop):
+    """kwin_wayland on a virtual output with Xwayland; windows through KWin scripts."""
+
+    name = "kwin"
+
+    def up(self):
+        self.need("kwin_wayland", "Xwayland", "dbus-daemon", "gdbus", "xmessage")
+        self.bus("DBUS_SESSION_BUS_ADDRESS")
+        # The installed file carries a file capability that a container's bounding
+        # set may lack, and then it cannot be run at all; a plain copy can.
+        kwin = self.path("kwin_wayland")
+        shutil.copy("/usr/bin/kwin_wayland", kwin)
+        session = self.path("session.sh")
+        ready = self.path("session.env")
+        with open(session, "w") as f:
+            f.write('#!/bin/sh\nenv > "%s.tmp" && mv "%s.tmp" "%s"\nexec sleep 100000\n' % (ready, ready, ready))
+        os.chmod(session, 0o755)
+        self.env["WAYLAND_DISPLAY"] = "wl-brv"
+        env = dict(self.env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", QT_LOGGING_RULES="kwin_scripting=true")
+        self.start("compositor", [kwin, "--virtual", "--width", str(WIDTH), "--height", str(HEIGHT),
+                                  "--xwayland", "--socket", "wl-brv", "--no-lockscreen", "--no-global-shortcuts",
+                                  "--no-kactivities", "--exit-with-session", session], env=env)
+        if not _wait(lambda: os.path.exists(ready), 30):
+            raise Unavailable("kwin did not start: %s" % _read(self.path("compositor.err")).strip()[-300:])
+        for line in _read(ready).splitlines():
+            if line.startswith("DISPLAY="):
+                self.env["DISPLAY"] = line.split("=", 1)[1]
+        self._scripts = 0
+
+    def script(self, body):
+        """Runs a KWin script; what it prints with out() comes back as lines."""
+        self._scripts += 1
+        name = "brvtest%d" % self._scripts
+        path = self.path(name + ".js")
+        with open(path, "w") as f:
+            f.write("function out(s) { print('BRV%d ' + s); }\n%s\nprint('BRV%d end');\n"
+                    % (self._scripts, body, self._scripts))
+        log = self.path("compositor.err")
+        sid = re.search(r"\d+", self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                                          "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript", path,
+                                          name])).group(0)
+        self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/" + sid,
+                  "--method", "org.kde.kwin.Script.run"])
+        tag = "BRV%d " % self._scripts
+        _wait(lambda: tag + "end" in _read(log), 5)
+        self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                  "--method", "org.kde.kwin.Scripting.unloadScript", name])
+        return [line.split(tag, 1)[1] for line in _read(log).splitlines() if tag in line]
+
+    def windows(self):
+        lines = self.script(
+            "var l = workspace.clientList();\n"
+            "for (var i = 0; i < l.length; ++i) { var c = l[i], g = c.frameGeometry;\n"
+            "  out(JSON.stringify([c.resourceClass, c.caption, [g.x, g.y, g.width, g.height], c.keepAbove,\n"
+            "    c.minimized, c.active, c.stackingOrder, c.windowId ? true : false])); }")
+        return [Window(*json.loads(line)) for line in lines if line.startswith("[")]
+
+    def _each(self, wm_class, what):
+        self.script("var l = workspace.clientList();\n"
+                    "for (var i = 0; i < l.length; ++i) if (String(l[i].resourceClass).toLowerCase() == %s) { %s }"
+                    % (json.dumps(wm_class), what))
+
+    def minimize(self, wm_class):
+        self._each(wm_class, "l[i].minimized = true;")
+
+    def activate(self, wm_class):
+        self._each(wm_class, "workspace.activeClient = l[i];")
+
+
+def gnome():
+    """GNOME Shell, or plain mutter where the shell is not installed."""
+    return GnomeShell() if shutil.which("gnome-shell") else Mutter()

@@ -1,0 +1,46 @@
+// What the desktop does for the window: which platform plugin the program
+// asks Qt for, the window manager's frame, keep-above and being brought
+// forward.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace brv {
+
+// The platform plugin to ask Qt for, or "" to leave Qt's own choice. The
+// user's QT_QPA_PLATFORM always wins; otherwise, with an X display named,
+// X11 (through Xwayland in a Wayland session) comes first, because only
+// there may a window place itself, stay above others and take the focus;
+// Wayland stays as the fallback for when the X display does not answer.
+std::string ChoosePlatform(const char* qtQpaPlatform, const char* display, const char* waylandDisplay);
+
+// Applies ChoosePlatform to this process's environment, before QApplication.
+void ChoosePlatformForThisProcess();
+
+// Centres `window`, created but not yet shown, on its screen by its outer
+// frame. Where the window manager tells its frame in advance
+// (_NET_REQUEST_FRAME_EXTENTS) the window is placed once before it appears;
+// where it tells only once the window is mapped, the window stays
+// transparent until it has been placed by the frame. Without a window
+// manager, or natively on Wayland, the frame is taken as none.
+void CentreByFrame(QWidget* window);
+
+// False where the desktop offers no way to keep a window above the others:
+// natively on Wayland, or an X11 window manager without _NET_WM_STATE_ABOVE.
+bool KeepAboveOffered();
+
+// What a second start hands over so that the desktop lets the running copy
+// take the focus: the launcher's startup id (X11) and activation token
+// (Wayland). Either may be empty.
+struct ActivationHint {
+  std::string startupId;
+  std::string activationToken;
+};
+
+// Un-minimises, raises and activates the window, using the hint where the
+// desktop asks for one.
+void BringForward(QWidget* window, const ActivationHint& hint = {});
+
+}  // namespace brv
