@@ -19,7 +19,8 @@ constexpr char32_t kCp1252High[32] = {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Length of the well-formed UTF-8 sequence at `pos` and its code point, or 0.
-std::size_t DecodeOne(std::string_view s, std::size_t pos, char32_t& cp) {
+// With `surrogates`, the three-byte forms of U+D800..U+DFFF count as well.
+std::size_t DecodeOne(std::string_view s, std::size_t pos, char32_t& cp, bool surrogates = false) {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) {
     cp = b0;
@@ -48,7 +49,7 @@ std::size_t DecodeOne(std::string_view s, std::size_t pos, char32_t& cp) {
     if ((b & 0xC0u) != 0x80u) return 0;
     cp = (cp << 6) | (b & 0x3Fu);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < min || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
 }
 
@@ -68,6 +69,31 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+// Any code point below U+10000 in three bytes or fewer, surrogates too.
+void AppendUnchecked(std::string& out, char32_t cp) {
+  if (!IsSurrogate(cp)) {
+    AppendUtf8(out, cp);
+    return;
+  }
+  out += static_cast<char>(0xE0 | (cp >> 12));
+  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+void AppendUnit(std::string& out, char16_t u, Utf16Order order) {
+  const auto hi = static_cast<char>(u >> 8);
+  const auto lo = static_cast<char>(u & 0xFF);
+  if (order == Utf16Order::LittleEndian) {
+    out += lo;
+    out += hi;
+  } else {
+    out += hi;
+    out += lo;
   }
 }
 
@@ -122,6 +148,82 @@ std::string ToUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char32_t cp : text) AppendUtf8(out, cp);
+  return out;
+}
+
+
+std::optional<Utf16Order> Utf16ByteOrder(std::string_view bytes) {
+  if (bytes.substr(0, kUtf16BomSize) == "\xFF\xFE") return Utf16Order::LittleEndian;
+  if (bytes.substr(0, kUtf16BomSize) == "\xFE\xFF") return Utf16Order::BigEndian;
+  return std::nullopt;
+}
+
+void Utf16Decoder::lone(char16_t u, std::string& out) { AppendUnchecked(out, keepLone_ ? u : kReplacement); }
+
+void Utf16Decoder::unit(char16_t u, std::string& out) {
+  if (high_ != 0) {
+    if (u >= 0xDC00 && u <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (u - 0xDC00));
+      high_ = 0;
+      return;
+    }
+    lone(high_, out);
+    high_ = 0;
+  }
+  if (u >= 0xD800 && u <= 0xDBFF) {
+    high_ = u;
+  } else if (u >= 0xDC00 && u <= 0xDFFF) {
+    lone(u, out);
+  } else {
+    AppendUtf8(out, u);
+  }
+}
+
+void Utf16Decoder::feed(std::string_view bytes, std::string& out) {
+  out.reserve(out.size() + bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!haveByte_) {
+      byte_ = b;
+      haveByte_ = true;
+      continue;
+    }
+    haveByte_ = false;
+    const auto first = static_cast<char16_t>(byte_);
+    const auto second = static_cast<char16_t>(b);
+    unit(order_ == Utf16Order::LittleEndian ? static_cast<char16_t>(first | (second << 8))
+                                            : static_cast<char16_t>((first << 8) | second),
+         out);
+  }
+}
+
+bool Utf16Decoder::finish(std::string& out) {
+  if (high_ != 0) lone(high_, out);
+  high_ = 0;
+  const bool odd = haveByte_;
+  haveByte_ = false;
+  return odd;
+}
+
+std::string ToUtf16(std::string_view utf8, Utf16Order order) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t len = DecodeOne(utf8, i, cp, true);
+    if (len == 0) {
+      cp = kReplacement;
+      ++i;
+    } else {
+      i += len;
+    }
+    if (cp >= 0x10000) {
+      AppendUnit(out, static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)), order);
+      AppendUnit(out, static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)), order);
+    } else {
+      AppendUnit(out, static_cast<char16_t>(cp), order);
+    }
+  }
   return out;
 }
 

@@ -79,4 +79,78 @@ TEST(CodePoints, BadInputGivesReplacementsNotGarbage) {
   EXPECT_EQ(brv::ToUtf8(std::u32string(1, char32_t{0x110000})), "\xEF\xBF\xBD");
 }
 
+// UTF-16 little-endian bytes of a string of code units.
+std::string Le(std::u16string_view units) {
+  std::string out;
+  for (const char16_t u : units) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+std::string Be(std::u16string_view units) {
+  std::string out;
+  for (const char16_t u : units) {
+    out += static_cast<char>(u >> 8);
+    out += static_cast<char>(u & 0xFF);
+  }
+  return out;
+}
+
+struct Utf16Case {
+  const char* what;
+  std::u16string units;
+  std::string utf8;  // lone surrogates as U+FFFD
+};
+
+TEST(Utf16, DecodesInAnyPiecesAndEncodesBack) {
+  const Utf16Case cases[] = {
+      {"empty", u"", ""},
+      {"ASCII and line ends", u"[P1]\r\nTitle=Hi", "[P1]\r\nTitle=Hi"},
+      {"Latin", u"caf\u00E9", "caf\xC3\xA9"},
+      {"euro", u"\u20AC", "\xE2\x82\xAC"},
+      {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"NUL stays", std::u16string(u"a\0b", 3), "a\0b"s},
+      {"lone high", std::u16string{0xD83D, u'x'}, "\xEF\xBF\xBDx"},
+      {"lone low", std::u16string{u'x', 0xDE00}, "x\xEF\xBF\xBD"},
+      {"high at the end", std::u16string{u'x', 0xD83D}, "x\xEF\xBF\xBD"},
+      {"two highs, then a pair", std::u16string{0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    for (const auto order : {brv::Utf16Order::LittleEndian, brv::Utf16Order::BigEndian}) {
+      const std::string bytes = order == brv::Utf16Order::LittleEndian ? Le(c.units) : Be(c.units);
+      // Every split into two pieces gives the same text.
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        brv::Utf16Decoder decoder(order);
+        std::string out;
+        decoder.feed(std::string_view(bytes).substr(0, cut), out);
+        decoder.feed(std::string_view(bytes).substr(cut), out);
+        EXPECT_FALSE(decoder.finish(out)) << c.what;
+        EXPECT_EQ(out, c.utf8) << c.what << ", cut at " << cut;
+      }
+      // Kept lone surrogates encode back to the very same bytes.
+      brv::Utf16Decoder keeping(order, true);
+      std::string kept;
+      keeping.feed(bytes, kept);
+      keeping.finish(kept);
+      EXPECT_EQ(brv::ToUtf16(kept, order), bytes) << c.what;
+    }
+  }
+}
+
+TEST(Utf16, ByteOrderMarkAndOddByte) {
+  EXPECT_EQ(brv::Utf16ByteOrder("\xFF\xFE[\0"s), brv::Utf16Order::LittleEndian);
+  EXPECT_EQ(brv::Utf16ByteOrder("\xFE\xFF\0["s), brv::Utf16Order::BigEndian);
+  for (const std::string& none : {""s, "\xFF"s, "\xEF\xBB\xBF["s, "[P1]"s}) EXPECT_EQ(brv::Utf16ByteOrder(none), std::nullopt);
+
+  brv::Utf16Decoder decoder(brv::Utf16Order::LittleEndian);
+  std::string out;
+  decoder.feed("A\0B"s, out);
+  EXPECT_TRUE(decoder.finish(out));  // the B of a unit that never came
+  EXPECT_EQ(out, "A");
+  // Text that is not UTF-8 encodes as replacements, not as garbage units.
+  EXPECT_EQ(brv::ToUtf16("a\xFF", brv::Utf16Order::LittleEndian), Le(u"a\uFFFD"));
+}
+
 }  // namespace
