@@ -102,7 +102,9 @@ void IntroForm::ShowPage(std::int32_t n) {
   // one that was read is an existing file; for one that was not (unreadable,
   // a folder, missing), the path decides.
   std::optional<ProfileFile> fresh;
-  const ProfileFile& file = pageFile_ ? *pageFile_ : fresh.emplace(fields_.PageFileName);
+  // Only the page's own section is read, however large the file.
+  const ProfileFile& file =
+      pageFile_ ? *pageFile_ : fresh.emplace(ProfileFile::FirstSection(fields_.PageFileName, PageSectionName(n)));
   if (!file.exists() && !IsExistingFile(fields_.PageFileName)) {
     window_.Present(view_);
     return;

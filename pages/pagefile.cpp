@@ -88,7 +88,9 @@ PictureEntry ParsePictureValue(std::string_view text) {
   return entry;
 }
 
-PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) { return ReadPage(ProfileFile(pageFileName), n); }
+PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) {
+  return ReadPage(ProfileFile::FirstSection(pageFileName, PageSectionName(n)), n);
+}
 
 PageEntry ReadPage(const ProfileFile& file, std::int32_t n) { return ReadPage(file, file.findSection(PageSectionName(n)), n); }
 

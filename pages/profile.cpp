@@ -3,10 +3,12 @@
 // Reading rules beyond the obvious ones (chosen to match what page files and
 // settings files written elsewhere expect):
 // - LF, CRLF and a lone CR each end a line; the last line needs no line end.
-// - A UTF-8 byte order mark at the very start of the file is skipped.
+// - A UTF-8 byte order mark at the very start of the file is skipped; a file
+//   that starts with a UTF-16 one is UTF-16 text, read as UTF-8.
 // - A header is a line whose first non-blank character is "["; its name is
-//   everything between that "[" and the last "]" of the line, untrimmed. A "["
-//   line without "]" is neither a header nor a key and is ignored.
+//   everything between that "[" and the last "]" of the line, without blanks
+//   at either end ("[ P1 ]" is P1, "[P 6]" is "P 6"). A "[" line without "]"
+//   is neither a header nor a key and is ignored.
 // - Lines before the first header belong to no section and are never found.
 // - A line whose first non-blank character is ";" is a comment.
 // - A key line splits at its first "="; a non-empty line without "=" is a key
@@ -23,6 +25,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "profileline.h"
 #include "text.h"
@@ -74,63 +80,303 @@ bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line&
   return false;
 }
 
-}  // namespace
-
-ProfileFile::ProfileFile(const std::string& path) {
-  // One read into a buffer that is not cleared first: the file is large at
-  // times, and only the bytes read are ever looked at.
-  if (path.empty()) return;
-  // Not blocking: a FIFO without a writer must not hang the window.
+// Opened without blocking: a FIFO without a writer must not hang us. A
+// folder, or a file that does not open, gives -1 with `error` set.
+int OpenToRead(const std::string& path, struct stat& st, int& error) {
+  error = 0;
+  if (path.empty()) {
+    error = ENOENT;
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st {};
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return;
+    return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    // A device or a FIFO reads as an empty file: one like /dev/zero never
-    // ends and would take all memory.
-    ::close(fd);
-    exists_ = true;
-    return;
-  }
-  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-  data_.reset(new char[capacity]);
+  return fd;
+}
+
+// Reads until `size` bytes or the end of the file.
+ssize_t ReadFull(int fd, char* data, std::size_t size) {
   std::size_t got = 0;
-  bool ok = true;
-  for (;;) {
-    if (got == capacity) {  // the file grew while being read
-      const std::size_t bigger = capacity * 2;
-      std::unique_ptr<char[]> grown(new char[bigger]);
-      std::memcpy(grown.get(), data_.get(), got);
-      data_ = std::move(grown);
-      capacity = bigger;
-    }
-    const ssize_t n = ::read(fd, data_.get() + got, capacity - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return got > 0 ? static_cast<ssize_t>(got) : n;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  if (!ok) {
-    data_.reset();
-    return;
+  return static_cast<ssize_t>(got);
+}
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+// Finds the first section of one name in text handed over in pieces, after
+// any byte order mark, and keeps only that section's lines. Outside it only
+// a few flags per line are kept, so a line of any length costs no memory.
+class SectionFinder {
+ public:
+  explicit SectionFinder(std::string_view wanted) : wanted_(wanted) {}
+
+  // False once the section has ended: the rest of the file is not needed.
+  bool feed(std::string_view piece) {
+    std::size_t i = 0;
+    while (i < piece.size() && where_ != Where::Done) {
+      if (where_ == Where::Body) {
+        i = body(piece, i);
+        continue;
+      }
+      const char c = piece[i];
+      const bool lineEnd = c == '\n' || c == '\r';
+      switch (where_) {
+        case Where::LineStart:
+          if (c == '[') {
+            header_ = Header{};
+            where_ = Where::Header;
+          } else if (!lineEnd && !IsBlank(c)) {
+            where_ = Where::SkipLine;
+          }
+          ++i;
+          break;
+        case Where::SkipLine:
+          i = LineEndFrom(piece, i);
+          if (i < piece.size()) {
+            where_ = Where::LineStart;
+            ++i;
+          }
+          break;
+        case Where::Header:
+          if (lineEnd) {
+            endHeader();
+          } else {
+            headerChar(c);
+          }
+          ++i;
+          break;
+        case Where::Body:
+        case Where::Done:
+          break;
+      }
+    }
+    return where_ != Where::Done;
   }
-  size_ = got;
-  exists_ = true;
+
+  // The end of the file: its last line needs no line end.
+  void finish() {
+    if (where_ == Where::Header) endHeader();
+    if (where_ == Where::Body) {
+      if (IsHeader(std::string_view(body_).substr(lineStart_))) body_.resize(lineStart_);
+      where_ = Where::Done;
+    }
+  }
+
+  bool found() const { return found_; }
+  const std::string& body() const { return body_; }
+
+ private:
+  enum class Where { LineStart, SkipLine, Header, Body, Done };
+
+  // What a header line needs: its name is the text between "[" and the
+  // last "]" without blanks at either end. `at` counts the bytes after the
+  // leading blanks; the name matches so far while `prefix` holds, and the
+  // line names the wanted section if it ends with `match` set.
+  struct Header {
+    bool leading = true;
+    std::size_t at = 0;
+    bool prefix = true;
+    bool blankTail = true;  // only blanks after the wanted name's length
+    bool closed = false;
+    bool match = false;
+  };
+
+  static bool IsHeader(std::string_view line) { return ParseLine(line).kind == LineKind::Header; }
+
+  static std::size_t LineEndFrom(std::string_view s, std::size_t from) {
+    const std::size_t end = s.find_first_of("\r\n", from);
+    return end == std::string_view::npos ? s.size() : end;
+  }
+
+  void headerChar(char c) {
+    Header& h = header_;
+    if (h.leading && IsBlank(c)) return;
+    h.leading = false;
+    if (c == ']') {
+      h.closed = true;
+      // This "]" ends the name unless another one follows.
+      h.match = h.prefix && h.at >= wanted_.size() && h.blankTail;
+    }
+    if (h.at < wanted_.size()) {
+      h.prefix = h.prefix && AsciiUpper(c) == AsciiUpper(wanted_[h.at]);
+    } else if (!IsBlank(c)) {
+      h.blankTail = false;
+    }
+    ++h.at;
+  }
+
+  void endHeader() {
+    if (!header_.closed) {
+      where_ = Where::LineStart;  // a "[" line without "]": no header
+    } else if (!header_.match) {
+      where_ = Where::LineStart;  // some other section
+    } else {
+      found_ = true;
+      where_ = Where::Body;
+    }
+  }
+
+  // Keeps the section's bytes until a header line starts the next one.
+  std::size_t body(std::string_view piece, std::size_t i) {
+    const std::size_t from = body_.size();
+    body_.append(piece.substr(i));
+    for (std::size_t pos = from; pos < body_.size(); ++pos) {
+      if (body_[pos] != '\n' && body_[pos] != '\r') continue;
+      if (IsHeader(std::string_view(body_).substr(lineStart_, pos - lineStart_))) {
+        body_.resize(lineStart_);
+        where_ = Where::Done;
+        break;
+      }
+      lineStart_ = pos + 1;
+    }
+    return piece.size();
+  }
+
+  std::string wanted_;
+  Where where_ = Where::LineStart;
+  Header header_;
+  bool found_ = false;
+  std::string body_;
+  std::size_t lineStart_ = 0;  // in body_: the first line not yet known to be no header
+};
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error) {
+  error = 0;
+  out.clear();
+  struct stat st {};
+  const int fd = OpenToRead(path, st, error);
+  if (fd < 0) return false;
+  if (info) *info = st;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  try {
+    // A regular file is read to its end, even when it grew since fstat.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == out.size()) out.resize(out.size() * 2);
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+  } catch (const std::bad_alloc&) {
+    error = EFBIG;
+  } catch (const std::length_error&) {
+    error = EFBIG;
+  }
+  ::close(fd);
+  if (error != 0) std::string().swap(out);
+  return error == 0;
+}
+
+ProfileFile::ProfileFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, nullptr, error_)) return;
+  if (Utf16ByteOrder(bytes)) {
+    adopt(bytes);
+  } else {
+    text_ = std::move(bytes);
+    exists_ = true;
+  }
 }
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
   ProfileFile file;
-  file.data_.reset(new char[bytes.size() + 1]);
-  std::memcpy(file.data_.get(), bytes.data(), bytes.size());
-  file.size_ = bytes.size();
-  file.exists_ = true;
+  file.adopt(bytes);
+  return file;
+}
+
+void ProfileFile::adopt(std::string_view bytes) {
+  exists_ = true;
+  if (const auto order = Utf16ByteOrder(bytes)) {
+    Utf16Decoder decoder(*order);
+    text_.clear();
+    decoder.feed(bytes.substr(kUtf16BomSize), text_);
+    decoder.finish(text_);
+  } else {
+    text_.assign(bytes);
+  }
+}
+
+ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view section) {
+  ProfileFile file;
+  struct stat st {};
+  const int fd = OpenToRead(path, st, file.error_);
+  if (fd < 0) return file;
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    file.exists_ = true;
+    return file;
+  }
+  SectionFinder finder(section);
+  std::optional<Utf16Decoder> utf16;
+  std::string decoded;
+  try {
+    std::unique_ptr<char[]> chunk(new char[kChunkSize]);
+    bool first = true;
+    for (;;) {
+      // The first piece is read whole, so that a byte order mark is seen.
+      const ssize_t n = first ? ReadFull(fd, chunk.get(), kChunkSize) : ::read(fd, chunk.get(), kChunkSize);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) file.error_ = errno;
+      if (n <= 0) break;
+      std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
+      if (first) {
+        if (const auto order = Utf16ByteOrder(piece)) {
+          utf16.emplace(*order);
+          piece.remove_prefix(kUtf16BomSize);
+        }
+      }
+      if (utf16) {
+        decoded.clear();
+        utf16->feed(piece, decoded);
+        piece = decoded;
+      }
+      if (first) piece.remove_prefix(ContentStart(piece));
+      first = false;
+      if (!finder.feed(piece)) break;
+    }
+    if (utf16) {
+      decoded.clear();
+      utf16->finish(decoded);
+      finder.feed(decoded);
+    }
+    finder.finish();
+    if (file.error_ == 0) {
+      file.exists_ = true;
+      if (finder.found()) {
+        file.text_.reserve(section.size() + 3 + finder.body().size());
+        file.text_.append("[").append(section).append("]\n").append(finder.body());
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // A section too large for memory reads as no file at all.
+    file.error_ = EFBIG;
+  } catch (const std::length_error&) {
+    file.error_ = EFBIG;
+  }
+  ::close(fd);
+  if (file.error_ != 0) file.text_.clear();
   return file;
 }
 
@@ -236,7 +482,7 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     std::size_t bufferSize, const std::string& path) {
-  return ProfileFile(path).getString(section, key, def, bufferSize);
+  return ProfileFile::FirstSection(path, section).getString(section, key, def, bufferSize);
 }
 
 }  // namespace brv

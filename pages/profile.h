@@ -1,6 +1,7 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,22 +14,36 @@ namespace brv {
 // Buffer size of a profile read: a value keeps at most its first 4095 bytes.
 inline constexpr std::size_t kProfileBufferSize = 4096;
 
+// The whole of a file as the profile functions read it, opened without
+// blocking. A device or a FIFO reads as empty (one like /dev/zero never
+// ends); a folder, a file that cannot be opened or read, and one too large
+// for memory give false with `error` set (EISDIR, EFBIG ...). `info`, when
+// given, says what the file is.
+bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error);
+
 // One INI file, read from disk once when constructed, answering any number of
 // queries with the private-profile reading rules: section and key names match
 // without regard to letter case, blanks around names and values are dropped,
 // one matching pair of enclosing double or single quotes is dropped, and a
 // missing file, section or key gives the caller's default while a key that is
-// present with an empty value gives the empty text.
+// present with an empty value gives the empty text. A file that starts with a
+// UTF-16 byte order mark is read as UTF-8 text.
 class ProfileFile {
  public:
   ProfileFile() = default;  // no file
   explicit ProfileFile(const std::string& path);
   // A file whose content is `bytes`, as if read from disk.
   static ProfileFile FromBytes(std::string_view bytes);
+  // Only the first section of this name, read in pieces of bounded size up to
+  // its end: what any query about that section gives, at the memory and time
+  // of the section, not of the file.
+  static ProfileFile FirstSection(const std::string& path, std::string_view section);
 
   bool exists() const { return exists_; }
+  // Why the file was not read (errno: ENOENT, EACCES, EISDIR, EFBIG ...), or 0.
+  int readError() const { return error_; }
   // The file's text as the queries see it.
-  std::string_view text() const { return {data_.get(), size_}; }
+  std::string_view text() const { return text_; }
 
   // The value as the profile functions return it into a buffer of
   // `bufferSize` characters (so at most bufferSize - 1 of them), or `def`.
@@ -63,11 +78,13 @@ class ProfileFile {
   std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
   std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
 
+  void adopt(std::string_view bytes);
+
   bool exists_ = false;
+  int error_ = 0;
   bool indexed_ = false;
+  std::string text_;
   std::unordered_map<std::string, SectionRange> index_;  // upper-cased name -> first section
-  std::unique_ptr<char[]> data_;  // the whole file, read at once
-  std::size_t size_ = 0;
 };
 
 // One read of one value, opening the file for it.

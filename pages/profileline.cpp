@@ -15,7 +15,7 @@ ParsedLine ParseLine(std::string_view text) {
       return out;
     }
     out.kind = LineKind::Header;
-    out.name = text.substr(i + 1, close - i - 1);
+    out.name = TrimBlanks(text.substr(i + 1, close - i - 1));
     return out;
   }
   if (text[i] == ';') {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tempfolder.h"
+#include "text.h"
 
 namespace {
 
@@ -59,8 +60,13 @@ TEST(ProfileRead, Table) {
       {"indented comment", "[P1]\n  ;Title=Hi\n", "P1", "Title", def},
       {"comment key name", "[P1]\n;Title=Hi\n", "P1", ";Title", def},
       {"indented header", "[P0]\n  [P1]\nTitle=Hi\n", "P1", "Title", "Hi"},
-      {"header name untrimmed", "[ P1 ]\nTitle=Hi\n", "P1", "Title", def},
-      {"header name untrimmed, asked as is", "[ P1 ]\nTitle=Hi\n", " P1 ", "Title", "Hi"},
+      {"blanks around the header name", "[ P1 ]\nTitle=Hi\n", "P1", "Title", "Hi"},
+      {"tabs around the header name", "[\tP4\t]\nTitle=Hi\n", "P4", "Title", "Hi"},
+      {"header name asked with its blanks", "[ P1 ]\nTitle=Hi\n", " P1 ", "Title", def},
+      {"blank inside the header name stays", "[P 6]\nTitle=Hi\n", "P 6", "Title", "Hi"},
+      {"blank inside the header name is no other name", "[P 6]\nTitle=Hi\n", "P6", "Title", def},
+      {"blanks around a header found second", "[P1]\nA=1\n[  P2\t]\nTitle=Hi\n", "P2", "Title", "Hi"},
+      {"empty header name", "[P1]\n[ ]\nTitle=Hi\n", "", "Title", "Hi"},
       {"header up to the last ]", "[P1]x]\nTitle=Hi\n", "P1]x", "Title", "Hi"},
       {"text after the header", "[P1] ; note\nTitle=Hi\n", "P1", "Title", "Hi"},
       {"[ without ] is no header", "[P1]\n[P2\nTitle=Hi\n", "P1", "Title", "Hi"},
@@ -73,7 +79,7 @@ TEST(ProfileRead, Table) {
       {"NUL in value", "[P1]\nTitle=a\0b\n"s, "P1", "Title", "a\0b"s},
       {"NUL in key", "[P1]\nT\0=x\n"s, "P1", "T\0"s, "x"},
       {"NUL does not end the file", "[P1]\0\nTitle=x\n[P2]\nTitle=y\n"s, "P2", "Title", "y"},
-      {"binary bytes", "\xFF\xFE[\x80]\n\x01=\x02\n[P1]\nTitle=\xE9t\xE9\n", "P1", "Title", "\xE9t\xE9"},
+      {"binary bytes", "\xFF\xFF[\x80]\n\x01=\x02\n[P1]\nTitle=\xE9t\xE9\n", "P1", "Title", "\xE9t\xE9"},
       {"letters beyond ASCII match exactly", "[P\xC9]\nTitle=x\n", "P\xE9", "Title", def},
       {"tab around the key", "[P1]\n\tTitle\t=\tHi\t\n", "P1", "Title", "Hi"},
       {"[ inside a value is no header", "[P1]\nTitle=a [P2] b\nNext=3\n", "P2", "Next", def},
@@ -99,7 +105,68 @@ TEST(ProfileRead, Table) {
     EXPECT_EQ(bytes.getString(c.section, c.key, def), c.expected) << c.what << " (from bytes)";
     bytes.indexSections();
     EXPECT_EQ(bytes.getString(c.section, c.key, def), c.expected) << c.what << " (indexed)";
+    EXPECT_EQ(brv::ProfileFile::FirstSection(path, c.section).getString(c.section, c.key, def), c.expected)
+        << c.what << " (its section alone)";
+    // Saved as UTF-16 with a byte order mark, the same text reads the same.
+    if (!brv::IsValidUtf8(c.file) || !brv::IsValidUtf8(c.expected)) continue;
+    for (const auto& [order, bom] : {std::pair{brv::Utf16Order::LittleEndian, "\xFF\xFE"},
+                                     std::pair{brv::Utf16Order::BigEndian, "\xFE\xFF"}}) {
+      const std::string utf16 = bom + brv::ToUtf16(c.file, order);
+      WriteFile(path, utf16);
+      EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, def), c.expected) << c.what << " (UTF-16)";
+      EXPECT_EQ(brv::ProfileFile::FromBytes(utf16).getString(c.section, c.key, def), c.expected)
+          << c.what << " (UTF-16 bytes)";
+      EXPECT_EQ(brv::ProfileFile::FirstSection(path, c.section).getString(c.section, c.key, def), c.expected)
+          << c.what << " (UTF-16, its section alone)";
+    }
   }
+}
+
+// The section reader takes the file in pieces of 64 KiB: whatever falls on
+// the border between two pieces (a line end, a header, a CRLF, a UTF-16
+// unit) reads as the whole file does.
+TEST(ProfileFirstSection, PieceBordersFallAnywhere) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string tail = "\r\n [ P1 ]\r\nTitle=One\r\n\r\n[P2]x]\r\nTitle=Two\r\n[P3]\r\nTitle=\xC3\xA9\r\n[";
+  const std::pair<const char*, const char*> asks[] = {{"P1", "Title"}, {"P2]x", "Title"}, {"P3", "Title"},
+                                                      {"p1", "TITLE"}, {"P4", "Title"}};
+  TempFolder dir;
+  const std::string path = dir.file("big.ini");
+  for (const bool utf16 : {false, true}) {
+    const std::size_t unit = utf16 ? 2 : 1;
+    for (std::size_t shift = 0; shift < tail.size(); ++shift) {
+      // A first line long enough that the border falls `shift` characters into the tail.
+      const std::string filler = "X=" + std::string(kPiece / unit - 2 - shift - (utf16 ? 1 : 0), 'a');
+      const std::string text = filler + tail;
+      const std::string bytes = utf16 ? "\xFF\xFE" + brv::ToUtf16(text, brv::Utf16Order::LittleEndian) : text;
+      WriteFile(path, bytes);
+      const brv::ProfileFile whole = brv::ProfileFile::FromBytes(text);
+      for (const auto& [section, key] : asks) {
+        EXPECT_EQ(brv::ProfileFile::FirstSection(path, section).getString(section, key, "<def>"),
+                  whole.getString(section, key, "<def>"))
+            << section << (utf16 ? " in UTF-16" : "") << ", border " << shift << " characters into the tail";
+      }
+    }
+  }
+}
+
+TEST(ProfileFirstSection, KeepsOnlyItsSection) {
+  TempFolder dir;
+  const std::string path = dir.file("large.ini");
+  // Four MiB of other sections and of a header line that never ends, around
+  // a small section.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "[Q" + std::to_string(i) + "]\nTitle=" + std::string(100, 'q') + "\n";
+  big += "[" + std::string(2 << 20, ' ');
+  WriteFile(path, big + "\n[P1]\nTitle=Hi\n[P2]\nTitle=" + std::string(1 << 20, 'x') + "\n");
+  const brv::ProfileFile section = brv::ProfileFile::FirstSection(path, "P1");
+  EXPECT_EQ(section.getString("P1", "Title", "-"), "Hi");
+  EXPECT_LT(section.text().size(), 64u);
+  EXPECT_EQ(brv::ProfileFile::FirstSection(path, "Q19999").getString("Q19999", "Title", "-"), std::string(100, 'q'));
+  // A missing section keeps nothing; the file still exists.
+  const brv::ProfileFile none = brv::ProfileFile::FirstSection(path, "P9");
+  EXPECT_TRUE(none.exists());
+  EXPECT_TRUE(none.text().empty());
 }
 
 TEST(ProfileRead, MissingFileOrFolderGivesDefault) {
