@@ -1,5 +1,6 @@
 #include "dump.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -105,6 +106,8 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
   try {
     pageFile.emplace(file.full);
   } catch (const std::bad_alloc&) {
+  }
+  if (!pageFile || pageFile->readError() == EFBIG) {
     err << "brvintro-pages: " << file.shown << ": " << TooLargeProblem(file) << "\n";
     return 1;
   }

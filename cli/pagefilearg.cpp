@@ -45,12 +45,12 @@ std::string TooLargeProblem(const PageFileArg& file) {
 std::string LoadPageSet(const PageFileArg& file, PageSet& pages) {
   if (std::string problem = PageFileProblem(file); !problem.empty()) return problem;
   try {
-    if (!LoadPages(file.full, pages)) return "the page file cannot be read";
+    if (LoadPages(file.full, pages)) return {};
+    if (pages.profile.readError() != EFBIG) return "the page file cannot be read";
   } catch (const std::bad_alloc&) {
-    pages = PageSet{};
-    return TooLargeProblem(file);
   }
-  return {};
+  pages = PageSet{};
+  return TooLargeProblem(file);
 }
 
 bool LoadPagesOrSay(const PageFileArg& file, PageSet& pages, std::ostream& err) {
