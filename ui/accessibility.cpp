@@ -2,9 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
+#include <QMetaObject>
 #include <QStringList>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "brvhlp.h"
 #include "checkbox.h"
@@ -24,6 +27,15 @@ namespace {
 // the shown text.
 QString NameOr(const QWidget* widget, const QString& shown) {
   return widget->accessibleName().isEmpty() ? shown : widget->accessibleName();
+}
+
+// An action from an assistive tool returns at once and its command runs next
+// from the event loop, as a click's does: a command that opens a message box
+// would otherwise hold the tool's call until the box is closed. The command
+// is dropped if the control goes first.
+template <typename Command>
+void RunSoon(QWidget* control, Command command) {
+  QMetaObject::invokeMethod(control, command, Qt::QueuedConnection);
 }
 
 class ButtonAccessible : public QAccessibleWidget {
@@ -51,7 +63,10 @@ class ButtonAccessible : public QAccessibleWidget {
   // does; a disabled button does nothing, as it ignores the mouse.
   void doAction(const QString& name) override {
     if (name == pressAction()) {
-      if (button()->isEnabled()) emit button()->clicked();
+      ImageButton* b = button();
+      if (b->isEnabled()) RunSoon(b, [b] {
+          if (b->isEnabled()) emit b->clicked();
+        });
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -86,7 +101,10 @@ class CheckBoxAccessible : public QAccessibleWidget {
   // A toggle from an assistive tool is the user's toggle: it is stored.
   void doAction(const QString& name) override {
     if (name == toggleAction() || name == pressAction()) {
-      if (box()->isEnabled() && box()->isVisible()) box()->toggle();
+      CheckBox* b = box();
+      if (b->isEnabled() && b->isVisible()) RunSoon(b, [b] {
+          if (b->isEnabled() && b->isVisible()) b->toggle();
+        });
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -96,30 +114,58 @@ class CheckBoxAccessible : public QAccessibleWidget {
   CheckBox* box() const { return static_cast<CheckBox*>(widget()); }
 };
 
-// The text a line shows: its broken lines one after the other (tabs between
-// the stretches of a line), or a plain label's caption.
-QString ShownText(const TextLine& line) {
-  if (line.brokenLines().empty()) return ShownMnemonicText(line.text());
-  QStringList shown;
-  for (const BrokenLine& broken : line.brokenLines()) {
-    QStringList runs;
-    for (const TextRun& run : broken.runs) {
-      runs << QString::fromUcs4(run.text.data(), static_cast<qsizetype>(run.text.size()));
-    }
-    shown << runs.join(QLatin1Char('\t'));
+// The text a line offers, and where each stretch of it is drawn: its broken
+// lines one after the other with a blank between them and a tab between the
+// stretches of a line, or a plain label's caption.
+struct LineText {
+  struct Run {
+    int start = 0;   // offset into text
+    int length = 0;
+    QPoint origin;   // top left of the run's first character, in the line
+  };
+  QString text;
+  std::vector<Run> runs;
+};
+
+LineText Lay(const TextLine& line) {
+  LineText out;
+  if (line.brokenLines().empty()) {
+    out.text = ShownMnemonicText(line.text());
+    out.runs.push_back({0, static_cast<int>(out.text.size()), QPoint(0, 0)});
+    return out;
   }
-  return shown.join(QLatin1Char(' '));
+  // Drawn one pixel in from the box, one font line apart (TextLine::paintEvent).
+  const int lineHeight = QFontMetrics(line.font()).height();
+  for (std::size_t k = 0; k < line.brokenLines().size(); ++k) {
+    if (k > 0) out.text += QLatin1Char(' ');
+    const std::vector<TextRun>& runs = line.brokenLines()[k].runs;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (r > 0) out.text += QLatin1Char('\t');
+      const QString shown = QString::fromUcs4(runs[r].text.data(), static_cast<qsizetype>(runs[r].text.size()));
+      out.runs.push_back({static_cast<int>(out.text.size()), static_cast<int>(shown.size()),
+                          QPoint(1 + runs[r].x, 1 + static_cast<int>(k) * lineHeight)});
+      out.text += shown;
+    }
+  }
+  return out;
 }
 
-class TextLineAccessible : public QAccessibleWidget {
+// A line reads as a label, or as a link with the page it leads to, and offers
+// its text so that a screen reader can read it by word or by character.
+class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit TextLineAccessible(TextLine* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
 
   QAccessible::Role role() const override { return isLink() ? QAccessible::Link : QAccessible::StaticText; }
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Name: return NameOr(widget(), ShownText(*line()));
+      case QAccessible::Name: return NameOr(widget(), Lay(*line()).text);
       case QAccessible::Description:
         if (isLink()) return QStringLiteral("Go to page %1").arg(line()->linkTarget());
         return QAccessibleWidget::text(t);
@@ -130,6 +176,7 @@ class TextLineAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.linked = isLink();
+    s.readOnly = true;
     return s;
   }
 
@@ -142,10 +189,62 @@ class TextLineAccessible : public QAccessibleWidget {
   // Following a link from an assistive tool is a click on the line.
   void doAction(const QString& name) override {
     if (name == pressAction()) {
-      if (isLink() && line()->isVisible()) emit line()->clicked();
+      TextLine* l = line();
+      if (isLink() && l->isVisible()) RunSoon(l, [l] {
+          if (l->linkTarget() > 0 && l->isVisible()) emit l->clicked();
+        });
       return;
     }
     QAccessibleWidget::doAction(name);
+  }
+
+  // Text: read only, no caret, no selection.
+  QString text(int startOffset, int endOffset) const override {
+    const QString all = Lay(*line()).text;
+    startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+    endOffset = endOffset < 0 ? static_cast<int>(all.size()) : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
+    return all.mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(Lay(*line()).text.size()); }
+
+  QRect characterRect(int offset) const override {
+    const LineText laid = Lay(*line());
+    const QFontMetrics fm(line()->font());
+    for (const LineText::Run& run : laid.runs) {
+      if (offset < run.start || offset >= run.start + run.length) continue;
+      const int left = fm.horizontalAdvance(laid.text.mid(run.start, offset - run.start));
+      const int right = fm.horizontalAdvance(laid.text.mid(run.start, offset - run.start + 1));
+      const QPoint topLeft = line()->mapToGlobal(run.origin + QPoint(left, 0));
+      return {topLeft, QSize(right - left, fm.height())};
+    }
+    return {};  // the blank or tab between two runs is not drawn
+  }
+
+  int offsetAtPoint(const QPoint& point) const override {
+    const LineText laid = Lay(*line());
+    const QFontMetrics fm(line()->font());
+    const QPoint p = line()->mapFromGlobal(point);
+    for (const LineText::Run& run : laid.runs) {
+      if (p.y() < run.origin.y() || p.y() >= run.origin.y() + fm.height() || p.x() < run.origin.x()) continue;
+      for (int i = 0; i < run.length; ++i) {
+        if (p.x() < run.origin.x() + fm.horizontalAdvance(laid.text.mid(run.start, i + 1))) return run.start + i;
+      }
+    }
+    return -1;
+  }
+
+  void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
   }
 
  private:
@@ -153,9 +252,10 @@ class TextLineAccessible : public QAccessibleWidget {
   bool isLink() const { return line()->linkTarget() > 0; }
 };
 
+// The title is the page's heading.
 class TitleAccessible : public QAccessibleWidget {
  public:
-  explicit TitleAccessible(GradientTitle* title) : QAccessibleWidget(title, QAccessible::StaticText) {}
+  explicit TitleAccessible(GradientTitle* title) : QAccessibleWidget(title, QAccessible::Heading) {}
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);
@@ -181,10 +281,85 @@ class WindowAccessible : public QAccessibleWidget {
   explicit WindowAccessible(TfrmHelp* window) : QAccessibleWidget(window, QAccessible::Window) {}
 };
 
+// Whether assistive tools are offered a child control at all: not while it is
+// hidden, not when it shows no text, not when its text is part of another
+// control's name ("accessiblePartOf" in the window description).
+bool Offered(QWidget* child) {
+  if (child->isWindow() || !child->isVisibleTo(child->parentWidget())) return false;
+  if (child->property("accessiblePartOf").isValid()) return false;
+  if (qobject_cast<TextLine*>(child) != nullptr || qobject_cast<GradientTitle*>(child) != nullptr) {
+    const QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child);
+    return iface != nullptr && !iface->text(QAccessible::Name).trimmed().isEmpty();
+  }
+  return true;
+}
+
+QList<QWidget*> OfferedChildren(const QWidget* parent) {
+  QList<QWidget*> offered;
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w != nullptr && Offered(w)) offered << w;
+  }
+  return offered;
+}
+
+// A panel offers only the controls that are there to read or use, and is
+// named by its heading when it has one: the page pane by the page's title.
 class PanelAccessible : public QAccessibleWidget {
  public:
   explicit PanelAccessible(TiledPanel* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      for (QWidget* w : OfferedChildren(widget())) {
+        if (qobject_cast<GradientTitle*>(w) != nullptr) return QAccessible::queryAccessibleInterface(w)->text(t);
+      }
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  int childCount() const override { return static_cast<int>(OfferedChildren(widget()).size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> offered = OfferedChildren(widget());
+    if (index < 0 || index >= offered.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(offered[index]);
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr || child->object() == nullptr || !child->object()->isWidgetType()) return -1;
+    return static_cast<int>(OfferedChildren(widget()).indexOf(static_cast<QWidget*>(child->object())));
+  }
 };
+
+// Holds a number in Qt's table of accessible objects and is never offered.
+class Placeholder : public QAccessibleInterface {
+ public:
+  bool isValid() const override { return true; }
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text) const override { return {}; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return QAccessible::NoRole; }
+  QAccessible::State state() const override { return {}; }
+};
+
+void Send(QWidget* control, QAccessible::Event type) {
+  QAccessibleEvent event(control, type);
+  QAccessible::updateAccessibility(&event);
+}
+
+// Drops the control's accessible object; the next question makes a new one.
+void Forget(QWidget* control) {
+  if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  }
+}
 
 template <typename T>
 bool Is(const QString& className) {
@@ -215,6 +390,61 @@ QString PictureName(const std::string& path) {
   name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
   if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) name.truncate(dot);
   return name.isEmpty() ? QStringLiteral("Picture") : name;
+}
+
+AccessiblePages::~AccessiblePages() {
+  if (placeholder_ != 0 && QAccessible::accessibleInterface(placeholder_) != nullptr) {
+    QAccessible::deleteAccessibleInterface(placeholder_);
+  }
+}
+
+void AccessiblePages::Changing(QWidget* page, QWidget* bar) {
+  active_ = QAccessible::isActive();
+  if (!active_) return;
+  page_ = page;
+  bar_ = bar;
+  pageHadFocus_ = page->hasFocus();
+  barBefore_ = OfferedChildren(bar);
+  Send(page, QAccessible::ObjectDestroyed);  // the old pane leaves the window
+  for (QObject* o : page->children()) {
+    if (o->isWidgetType()) Forget(static_cast<QWidget*>(o));
+  }
+  Forget(page);
+  HoldNewestId();
+}
+
+void AccessiblePages::Changed() {
+  if (!active_ || page_ == nullptr || bar_ == nullptr) return;
+  active_ = false;
+  // The new page's objects are made now, while their numbers are fresh.
+  for (QWidget* w : OfferedChildren(page_)) QAccessible::queryAccessibleInterface(w);
+  Send(page_, QAccessible::ObjectCreated);
+  const QList<QWidget*> barAfter = OfferedChildren(bar_);
+  for (QWidget* w : barBefore_) {
+    if (barAfter.contains(w)) continue;
+    Send(w, QAccessible::ObjectDestroyed);
+    Forget(w);
+  }
+  for (QWidget* w : barAfter) {
+    if (barBefore_.contains(w)) continue;
+    Forget(w);  // whatever a client was told of it while it was hidden
+    Send(w, QAccessible::ObjectCreated);
+  }
+  barBefore_.clear();
+  // The focus stayed on the page, which is now another object: a screen
+  // reader presents it. When the focus came to the page during the change
+  // (a hidden check box), Qt has said so already.
+  if (pageHadFocus_ && page_->hasFocus()) Send(page_, QAccessible::Focus);
+}
+
+// Qt numbers a new object from the last number it gave out, and gives that
+// number again once its object is gone; a client that knew that object
+// would take the new one for it. Holding the newest number in a placeholder
+// makes every object made after it get a number no client has seen.
+void AccessiblePages::HoldNewestId() {
+  const QAccessible::Id previous = placeholder_;
+  placeholder_ = QAccessible::registerAccessibleInterface(new Placeholder);
+  if (previous != 0) QAccessible::deleteAccessibleInterface(previous);
 }
 
 }  // namespace brv

@@ -1,7 +1,11 @@
 // What assistive tools (screen readers, UI automation) see of our own
 // controls: a role, a name that follows what is shown, and a state.
 #pragma once
+#include <QAccessible>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <string>
 
 namespace brv {
@@ -13,5 +17,37 @@ void InstallAccessibility();
 // A picture's name for assistive tools: its file name without folder or
 // extension ("art\logo.bmp" gives "logo"); "Picture" when that leaves nothing.
 QString PictureName(const std::string& path);
+
+// Keeps what assistive tools know of the window true across page changes.
+// Their clients keep a role or a state they were told once, and Qt reports no
+// change of role and no change of the visible state. So a new page is a new
+// page pane: the old pane and everything on it leave the tree, a new pane with
+// new objects takes its place, and takes the focus where the old one had it,
+// which is what makes a screen reader read the new page. A control of the bar
+// that is shown again is a new object too. Hidden controls, blank lines and a
+// label whose text is part of another control's name are not offered.
+class AccessiblePages {
+ public:
+  AccessiblePages() = default;
+  AccessiblePages(const AccessiblePages&) = delete;
+  AccessiblePages& operator=(const AccessiblePages&) = delete;
+  ~AccessiblePages();
+
+  // Called before and after a page is presented: `page` holds the page's
+  // controls, `bar` the controls that stay. Nothing is done while no
+  // assistive tool listens.
+  void Changing(QWidget* page, QWidget* bar);
+  void Changed();
+
+ private:
+  void HoldNewestId();
+
+  bool active_ = false;
+  bool pageHadFocus_ = false;
+  QPointer<QWidget> page_;
+  QPointer<QWidget> bar_;
+  QList<QWidget*> barBefore_;
+  QAccessible::Id placeholder_ = 0;
+};
 
 }  // namespace brv

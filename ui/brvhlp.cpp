@@ -159,6 +159,7 @@ int TfrmHelp::BottomBarHeight() const { return BotPanel->height(); }
 int TfrmHelp::WindowHeight() const { return height(); }
 
 void TfrmHelp::Present(const PageView& view) {
+  accessiblePages_.Changing(TopPanel, BotPanel);
   PageNum->setText(Shown(view.PageNumberText));
   Title->setText(Shown(view.TitleText));
   Title->setVisible(view.TitleVisible);
@@ -196,6 +197,7 @@ void TfrmHelp::Present(const PageView& view) {
   if (view.WindowHeight > 0 && view.WindowHeight != height()) {
     setFixedSize(width(), view.WindowHeight);  // the top-left corner stays
   }
+  accessiblePages_.Changed();
 }
 
 void TfrmHelp::RedrawCloseAndPrint() {

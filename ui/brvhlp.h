@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accessibility.h"
 #include "form.h"
 #include "ui_brvhlp.h"
 
@@ -59,6 +60,7 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   QFont lineFont(LineStyle style) const;
 
   IntroForm form_{*this};
+  AccessiblePages accessiblePages_;
   std::array<TextLine*, kPageItems> lines_{};
   std::array<PictureBox*, kPageItems> pictures_{};
   bool shown_ = false;
