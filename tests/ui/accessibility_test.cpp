@@ -43,7 +43,7 @@ class AccessibilityTest : public ::testing::Test {
             "L3=@-2,Hidden way\n"
             "L4=" + kLongLine + "\n"
             "L5=a\tb\n"
-            "[P2]\nTitle=Second\nL1=Page two\n"
+            "[P2]\nTitle=Second\nL1=Page two\nL2=C,_\nL3=@1,Home\n"
             "[P3]\nTitle=Third\nNext=0\nL1=Third page\n");
     f.close();
   }
@@ -66,10 +66,12 @@ class AccessibilityTest : public ::testing::Test {
 
   static QString name(QWidget* w, const char* control) { return of(w, control)->text(QAccessible::Name); }
 
+  // An action returns at once; its command runs from the event loop.
   static void press(QWidget* w, const char* control) {
     QAccessibleInterface* iface = of(w, control);
     ASSERT_NE(iface->actionInterface(), nullptr) << control;
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
   }
 
   static QString page(const TfrmHelp& w) { return QString::fromStdString(w.form().view().PageNumberText); }
@@ -96,8 +98,8 @@ TEST_F(AccessibilityTest, EveryShownControlHasARoleAndAName) {
     EXPECT_NE(iface->role(), QAccessible::Client) << iface->object()->objectName().toStdString();
   }
   // Window, two panels, page number, title, five lines, a picture, four
-  // buttons, the check box and its label.
-  EXPECT_EQ(seen, 17);
+  // buttons and the check box, whose name holds its label's text.
+  EXPECT_EQ(seen, 16);
 }
 
 TEST_F(AccessibilityTest, ButtonsByTheirCaptionsWithEnabledStateAndPress) {
@@ -134,11 +136,18 @@ TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
   EXPECT_EQ(box->text(QAccessible::Name), "Don't Show This Screen On Startup");
   EXPECT_TRUE(box->state().checkable);
   EXPECT_FALSE(box->state().checked);
-  EXPECT_EQ(name(w.get(), "lDontShow"), "Screen On Startup");
-  EXPECT_EQ(of(w.get(), "lDontShow")->role(), QAccessible::StaticText);
+  // The label's text is read once, as part of the check box's name.
+  QAccessibleInterface* bar = of(w.get(), "BotPanel");
+  for (int i = 0; i < bar->childCount(); ++i) {
+    EXPECT_NE(bar->child(i)->object()->objectName(), "lDontShow");
+  }
+  EXPECT_EQ(bar->indexOfChild(of(w.get(), "lDontShow")), -1);
 
-  // A toggle from an assistive tool is the user's: shown and stored.
+  // A toggle from an assistive tool is the user's: shown and stored, once
+  // the call has returned.
   box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(w->DontShowChecked());
+  QCoreApplication::processEvents();
   EXPECT_TRUE(box->state().checked);
   EXPECT_TRUE(w->DontShowChecked());
   EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));
@@ -152,6 +161,7 @@ TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
   EXPECT_TRUE(box->state().invisible);
   EXPECT_FALSE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
   box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  QCoreApplication::processEvents();
   EXPECT_FALSE(w->DontShowChecked());
   EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));  // still the last user toggle
 }
@@ -181,8 +191,8 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
   ASSERT_GT(w->findChild<TextLine*>("T4")->brokenLines().size(), 1u);  // the long line did wrap
   EXPECT_TRUE(of(w.get(), "T6")->state().invisible);
 
-  // The title and the page number as static text.
-  EXPECT_EQ(of(w.get(), "Title")->role(), QAccessible::StaticText);
+  // The title as the page's heading, the page number as static text.
+  EXPECT_EQ(of(w.get(), "Title")->role(), QAccessible::Heading);
   EXPECT_EQ(name(w.get(), "Title"), "Tips & Tricks");
   EXPECT_EQ(name(w.get(), "PageNum"), "- 1 -");
   // The picture as a graphic named by its file.
@@ -229,6 +239,80 @@ TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   press(w.get(), "Next");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
+TEST_F(AccessibilityTest, ActionsReturnBeforeTheirCommandRuns) {
+  auto w = open();
+  QAccessibleActionInterface* next = of(w.get(), "Next")->actionInterface();
+  next->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(page(*w), "- 1 -");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page(*w), "- 2 -");
+}
+
+TEST_F(AccessibilityTest, PanesOfferWhatIsThereToReadAndThePageIsNamedByItsTitle) {
+  auto w = open();
+  auto offered = [&](const char* panel) {
+    QStringList names;
+    QAccessibleInterface* iface = of(w.get(), panel);
+    for (int i = 0; i < iface->childCount(); ++i) {
+      QAccessibleInterface* c = iface->child(i);
+      names << c->object()->objectName();
+      EXPECT_EQ(iface->indexOfChild(c), i) << panel;
+      EXPECT_EQ(c->parent()->object(), iface->object()) << panel;
+    }
+    return names;
+  };
+  EXPECT_EQ(name(w.get(), "TopPanel"), "Tips & Tricks");
+  EXPECT_EQ(name(w.get(), "BotPanel"), "Buttons");
+  EXPECT_EQ(offered("TopPanel"), QStringList({"PageNum", "Title", "T1", "T2", "T3", "T4", "T5", "B1"}));
+  EXPECT_EQ(offered("BotPanel"), QStringList({"DontShow", "btnPrint", "Back", "Next", "btnClose"}));
+  EXPECT_EQ(of(w.get(), "TopPanel")->indexOfChild(of(w.get(), "T6")), -1);  // hidden
+
+  // Page 2: its blank line is not offered, the check box is hidden.
+  press(w.get(), "Next");
+  EXPECT_EQ(name(w.get(), "TopPanel"), "Second");
+  ASSERT_TRUE(w->findChild<QWidget*>("T2")->isVisible());
+  EXPECT_EQ(offered("TopPanel"), QStringList({"PageNum", "Title", "T1", "T3"}));
+  EXPECT_EQ(offered("BotPanel"), QStringList({"btnPrint", "Back", "Next", "btnClose"}));
+}
+
+TEST_F(AccessibilityTest, LinesOfferTheirTextByCharacterAndWord) {
+  auto w = open();
+  auto* long_line = w->findChild<TextLine*>("T4");
+  QAccessibleTextInterface* text = of(w.get(), "T4")->textInterface();
+  ASSERT_NE(text, nullptr);
+  const QString all = QString::fromLatin1(kLongLine);
+  ASSERT_EQ(text->characterCount(), all.size());
+  EXPECT_EQ(text->text(0, -1), all);
+  EXPECT_EQ(text->text(9, 15), "gather");
+  int start = 0;
+  int end = 0;
+  EXPECT_EQ(text->textAtOffset(11, QAccessible::WordBoundary, &start, &end).trimmed(), "gather");
+  EXPECT_EQ(start, 9);
+
+  // Every character lies inside the line, on the broken line it was drawn
+  // on, and the point at its centre gives its offset back. Offsets past
+  // either end have no place.
+  const QRect box(long_line->mapToGlobal(QPoint(0, 0)), long_line->size());
+  const int firstBreak = static_cast<int>(long_line->brokenLines()[0].runs[0].text.size());
+  for (int i : {0, 1, firstBreak - 1, firstBreak + 1, static_cast<int>(all.size()) - 1}) {
+    const QRect r = text->characterRect(i);
+    EXPECT_TRUE(box.contains(r)) << i;
+    EXPECT_GT(r.width(), 0) << i;
+    EXPECT_EQ(r.top() > box.top() + r.height(), i > firstBreak) << i;
+    EXPECT_EQ(text->offsetAtPoint(r.center()), i) << i;
+  }
+  EXPECT_EQ(text->characterRect(firstBreak), QRect());  // the break's blank is not drawn
+  EXPECT_EQ(text->characterRect(-1), QRect());
+  EXPECT_EQ(text->characterRect(static_cast<int>(all.size())), QRect());
+  EXPECT_EQ(text->offsetAtPoint(box.bottomRight() + QPoint(5, 5)), -1);
+
+  // A tab between two stretches is in the text but not drawn.
+  QAccessibleTextInterface* tabbed = of(w.get(), "T5")->textInterface();
+  EXPECT_EQ(tabbed->text(0, -1), "a\tb");
+  EXPECT_LT(tabbed->characterRect(0).right(), tabbed->characterRect(2).left());
+  EXPECT_EQ(tabbed->characterRect(1), QRect());
 }
 
 TEST(PictureName, FileNameWithoutFolderOrExtension) {
