@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "number.h"
 #include "pagefilearg.h"
 #include "pagegraph.h"
+#include "picturefacts.h"
 #include "picturereader.h"
 #include "profile.h"
 #include "realwindow.h"
@@ -30,12 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenHeight = 768;  // the smallest screen we lay pages out for
 
-struct Diagnostic {
-  int line = 0;  // 0: the file as a whole
-  bool error = false;
-  std::string message;
-  bool note = false;  // nothing wrong, but worth knowing
-};
 
 // A text of the page file for a message: decoded, in quotes, long ones cut.
 std::string Quoted(std::string_view bytes, std::size_t max = 40) {
@@ -47,6 +43,12 @@ std::string Quoted(std::string_view bytes, std::size_t max = 40) {
 
 bool IsNumber(std::string_view text) {
   return !(brv::NumberOrDefault(text, 0) == 0 && brv::NumberOrDefault(text, 1) == 1);
+}
+
+std::string Hex(std::uint32_t rgb) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  return colour;
 }
 
 std::string Plural(std::size_t n, const char* word) {
@@ -128,30 +130,74 @@ bool IsPlainFile(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// Where a text's single "&"s are, and the text as shown with an underlined
+// blank written "_".
+struct LoneAmpersands {
+  bool mistaken = false;     // before a blank, at the end, inside a word, before a sign
+  bool atWordStart = false;  // before a letter or digit at the start of a word: may be meant
+  std::string shown;
+};
+
+LoneAmpersands FindLoneAmpersands(std::string_view utf8) {
+  LoneAmpersands out;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c & 0x80) != 0;
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] != '&') {
+      out.shown += utf8[i];
+      continue;
+    }
+    if (i + 1 < utf8.size() && utf8[i + 1] == '&') {
+      out.shown += '&';
+      ++i;
+      continue;
+    }
+    const bool wordStart = i == 0 || blank(utf8[i - 1]);
+    if (i + 1 < utf8.size() && wordStart && alnum(utf8[i + 1])) {
+      out.atWordStart = true;
+    } else {
+      out.mistaken = true;
+    }
+    if (i + 1 < utf8.size() && blank(utf8[i + 1])) {
+      out.shown += '_';
+      ++i;
+    }
+  }
+  return out;
+}
+
 class Checker {
  public:
   Checker(std::string shownName, const PageSet& pages) : name_(std::move(shownName)), pages_(pages) {}
 
   void run() {
+    if (!checkEncoding()) return;  // the keys would be garbage
     if (pages_.file.size() > brv::kPageFileNameMax) {
       add(0, true, "the full path of the page file is " + std::to_string(pages_.file.size()) +
                        " characters long; the program takes only the first " +
                        std::to_string(brv::kPageFileNameMax) + " and finds no page file");
     }
     checkFile();
-    for (const auto& [n, index] : pages_.sections) checkPage(n, pages_.scan.sections[index]);
+    for (const auto& [n, index] : pages_.sections) {
+      page_ = n;
+      checkPage(n, pages_.scan.sections[index]);
+    }
+    page_.reset();
     if (!pages_.hasSection(1)) add(0, false, "there is no section [P1]: the first page is empty");
+    std::stable_sort(diags_.begin(), diags_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
   }
 
+  const std::vector<Finding>& findings() const { return diags_; }
+
   int report(std::ostream& out) {
-    std::stable_sort(diags_.begin(), diags_.end(), [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    std::size_t errors = 0, notes = 0;
-    for (const Diagnostic& d : diags_) {
-      out << name_ << ":";
-      if (d.line > 0) out << d.line << ":";
-      out << (d.error ? " error: " : d.note ? " note: " : " warning: ") << d.message << "\n";
-      if (d.error) ++errors;
-      if (d.note) ++notes;
+    std::size_t errors = 0;
+    std::size_t notes = 0;
+    for (const Finding& d : diags_) {
+      out << FormatFinding(name_, d) << "\n";
+      errors += d.severity == Severity::Error;
+      notes += d.severity == Severity::Note;
     }
     if (missing_.size() >= 2 && missing_.size() * 2 > pictures_.size()) {
       out << name_ << ": note: " << missing_.size() << " of " << Plural(pictures_.size(), "picture")
@@ -160,13 +206,46 @@ class Checker {
       if (!besideFile_.empty()) out << " (" << besideFile_.size() << " of them are in the page file's folder)";
       out << "\n";
     }
-    out << Plural(errors, "error") << ", " << Plural(diags_.size() - errors - notes, "warning") << " in "
-        << Plural(pages_.sections.size(), "page") << "\n";
+    out << Plural(errors, "error") << ", " << Plural(diags_.size() - errors - notes, "warning")
+        << (notes > 0 ? ", " + Plural(notes, "note") : std::string()) << " in " << Plural(pages_.sections.size(), "page")
+        << "\n";
     return errors > 0 ? 1 : 0;
   }
 
  private:
-  void add(int line, bool error, std::string message) { diags_.push_back({line, error, std::move(message)}); }
+  void add(int line, bool error, std::string message) {
+    diags_.push_back({line, error ? Severity::Error : Severity::Warning, std::move(message), page_});
+  }
+  void note(int line, std::string message) { diags_.push_back({line, Severity::Note, std::move(message), page_}); }
+
+  // A file that is no text at all gets one error instead of a list of keys
+  // made of its bytes.
+  bool checkEncoding() {
+    const std::string_view text = pages_.profile.text();
+    const bool utf8 = brv::IsValidUtf8(text);
+    std::size_t odd = 0;
+    std::size_t nul = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      // Controls that no text editor writes, and bytes Windows-1252 leaves
+      // undefined in a file that is not UTF-8.
+      const bool control = (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 127;
+      const bool undefined = !utf8 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
+      if (!control && !undefined) continue;
+      if (odd++ == 0) first = i;
+      nul += c == 0;
+    }
+    if (odd == 0 || odd * 100 < text.size()) return true;
+    std::string message = "this is not a text file: " + std::to_string(odd) + " of its " +
+                          Plural(text.size(), "byte") + " are NUL or other control characters, the first at byte " +
+                          std::to_string(first) +
+                          "; the intro reads only garbage from it. Save it as text: UTF-8, or UTF-16 with a byte "
+                          "order mark";
+    if (nul * 3 >= text.size()) message += " (a UTF-16 file without one looks like this)";
+    add(0, true, message);
+    return false;
+  }
 
   void checkFile() {
     for (const int line : pages_.scan.strayBrackets) {
@@ -178,6 +257,7 @@ class Checker {
     std::map<std::string, int> firstOfName;  // upper-cased name -> line
     for (std::size_t i = 0; i < pages_.scan.sections.size(); ++i) {
       const ScannedSection& s = pages_.scan.sections[i];
+      page_ = PageOfSection(s.name);
       const auto [it, first] = firstOfName.emplace(brv::UpperName(s.name), s.line);
       if (!first) {
         add(s.line, false, "section [" + s.name + "] is given again; only the first, on line " +
@@ -192,6 +272,7 @@ class Checker {
         add(s.line, false, *why);
       }
     }
+    page_.reset();
   }
 
   static const ScannedKey* firstKey(const ScannedSection& s, std::string_view name) {
@@ -283,6 +364,28 @@ class Checker {
     }
   }
 
+  // A single "&" is not shown and underlines the character after it.
+  void checkAmpersands(const ScannedSection& s, const brv::PageEntry& page) {
+    const auto one = [&](const std::string& key, const std::string& bytes) {
+      const LoneAmpersands found = FindLoneAmpersands(brv::DecodeText(bytes));
+      if (!found.mistaken && !found.atWordStart) return;
+      const ScannedKey* k = firstKey(s, key);
+      const int line = k ? k->line : s.line;
+      if (found.mistaken) {
+        add(line, false, key + ": a single \"&\" is not shown and underlines the character after it: " +
+                             Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
+                             "; write \"&&\" for one \"&\"");
+      } else {
+        note(line, key + ": " + Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
+                       " with the letter after \"&\" underlined; write \"&&\" if the \"&\" is meant to show");
+      }
+    };
+    one("Title", page.Title);
+    for (int i = 1; i <= brv::kPageItems; ++i) {
+      one("L" + std::to_string(i), page.Lines[static_cast<std::size_t>(i - 1)].Text);
+    }
+  }
+
   void checkPictures(const ScannedSection& s, const brv::PageEntry& page) {
     const std::string folder = fs::path(pages_.file).parent_path().string();
     for (int i = 1; i <= brv::kPageItems; ++i) {
@@ -293,24 +396,15 @@ class Checker {
       const std::string onDisk = brv::PicturePathOnDisk(path);
       pictures_.insert(onDisk);
       if (const std::optional<brv::FoundPicture> found = brv::FindPicture(path)) {
-        const auto [it, fresh] = readErrors_.emplace(found->Path, std::string());
-        if (fresh) {
-          try {
-            brv::ReadBitmap(found->Path);
-          } catch (const brv::PictureError& e) {
-            it->second = e.what();
-          }
-        }
-        if (!it->second.empty()) {
-          add(line, true, it->second);
-        } else if (!IsPlainFile(found->Path)) {
+        const PictureFacts& facts = factsOf(found->Path);
+        checkPictureFile(i, line, path, found->Path, facts);
+        if (!facts.error.empty()) continue;
+        if (!IsPlainFile(found->Path)) {
           add(line, false, "picture " + Quoted(path, 200) + " is not a plain file (a FIFO, a device or a socket) " +
                                "and shows as an empty picture");
         } else if (found->OtherCase) {
-          diags_.push_back({line, false,
-                            "picture " + Quoted(path, 200) + " is found as " + Quoted(found->Path, 200) +
-                                ", in other letter case",
-                            true});
+          note(line, "picture " + Quoted(path, 200) + " is found as " + Quoted(found->Path, 200) +
+                         ", in other letter case");
         }
         continue;
       }
@@ -328,6 +422,41 @@ class Checker {
       missing_.insert(onDisk);
       if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk)) besideFile_.insert(onDisk);
       add(line, true, "picture file " + Quoted(path, 200) + " is missing");
+    }
+  }
+
+  const PictureFacts& factsOf(const std::string& onDisk) {
+    auto it = pictureFacts_.find(onDisk);
+    if (it == pictureFacts_.end()) it = pictureFacts_.emplace(onDisk, ReadPictureFacts(onDisk)).first;
+    return it->second;
+  }
+
+  void checkPictureFile(int i, int line, const std::string& path, const std::string& onDisk,
+                        const PictureFacts& facts) {
+    if (!facts.error.empty()) {
+      std::string message = facts.error;
+      if (!facts.realFormat.empty()) {
+        message += ": it is a " + facts.realFormat + " file, and pictures must be BMP. Convert it, for example with \"convert " +
+                   brv::DecodeText(onDisk) + " BMP3:" + brv::DecodeText(onDisk) +
+                   "\" (ImageMagick) or by saving it as BMP in an image editor";
+      }
+      const std::string item = std::to_string(i);
+      add(line, true, message + ". The page stops here: " +
+                          (i < brv::kPageItems ? "L" + item + ", B" + item + " and every later line and picture"
+                                               : "L" + item + " and B" + item) +
+                          " of the page do not show");
+      return;
+    }
+    if (facts.invisible()) {
+      add(line, false, "picture " + Quoted(path, 200) + " shows nothing: every pixel has its transparent colour " +
+                           Hex(facts.keyColour) + " (the colour of its bottom-left pixel), yet it takes " +
+                           std::to_string(facts.width) + " x " + std::to_string(facts.height) + " pixels of room");
+    } else if (facts.transparentByAccident()) {
+      const std::int64_t all = std::int64_t{facts.width} * facts.height;
+      add(line, false, "picture " + Quoted(path, 200) + ": its bottom-left pixel's colour " + Hex(facts.keyColour) +
+                           " is not the colour around the drawing, yet " +
+                           std::to_string((all - facts.shownPixels) * 100 / all) +
+                           "% of the picture has it and does not show: that colour is transparent everywhere");
     }
   }
 
@@ -352,6 +481,74 @@ class Checker {
       add(s.line, false, "the page makes the window " + std::to_string(height) + " pixels high, taller than a " +
                              std::to_string(kScreenHeight) + "-pixel screen");
     }
+    checkWidths(s, pages_.entries.at(n), opened.window->form().view(), opened.window->ContentWidth());
+    if (opened.error.empty() && pages_.reachable.count(n) != 0) checkShowsSomething(s, opened.window->form().view());
+  }
+
+  // Pictures and unbreakable words that run past the edge, as the window
+  // placed them.
+  void checkWidths(const ScannedSection& s, const brv::PageEntry& page, const brv::PageView& view, int width) {
+    for (int i = 1; i <= brv::kPageItems; ++i) {
+      const brv::PictureView& picture = view.Pictures[static_cast<std::size_t>(i - 1)];
+      const brv::LineView& line = view.Lines[static_cast<std::size_t>(i - 1)];
+      const brv::PicturePlacement placement = page.Pictures[static_cast<std::size_t>(i - 1)].Placement;
+      const std::string item = std::to_string(i);
+      const int cutLeft = std::max(0, -picture.Left);
+      const int cutRight = std::max(0, picture.Left + picture.Width - width);
+      if (picture.Visible && (cutLeft > 0 || cutRight > 0)) {
+        std::string cut;
+        if (cutLeft > 0) cut = std::to_string(cutLeft) + " pixels at the left edge";
+        if (cutRight > 0) cut += (cut.empty() ? "" : " and ") + std::to_string(cutRight) + " pixels at the right edge";
+        add(firstKey(s, "B" + item)->line, false,
+            "picture " + Quoted(picture.Path, 200) + " is " + std::to_string(picture.Width) +
+                " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
+      }
+      if (!line.Visible) continue;
+      // The room the line has: beside a side picture, or the full width.
+      const bool side = picture.Visible && placement != brv::PicturePlacement::Center;
+      const int start = side && placement == brv::PicturePlacement::Left ? brv::kMargin + picture.Width + brv::kSideGap
+                                                                         : brv::kMargin;
+      const int end = side && placement == brv::PicturePlacement::Right ? width - brv::kMargin - picture.Width - brv::kSideGap
+                                                                        : width - brv::kMargin;
+      const int room = end - start;
+      const brv::BrokenLine* widest = nullptr;
+      for (const brv::BrokenLine& b : line.Lines) {
+        if (b.width > room && (widest == nullptr || b.width > widest->width)) widest = &b;
+      }
+      if (widest == nullptr) continue;
+      std::u32string word;
+      for (const brv::TextRun& run : widest->runs) word += run.text;
+      const bool intoPicture = side && placement == brv::PicturePlacement::Right;
+      const int over = start + widest->width - end;
+      std::string effect = "it runs " + std::to_string(over) + " pixels " +
+                           (intoPicture ? "into picture B" + item : std::string("past the right margin"));
+      if (start + widest->width > width) effect += " and is cut at the window's edge";
+      add(firstKey(s, "L" + item)->line, false,
+          "L" + item + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " + std::to_string(widest->width) +
+              " pixels wide and cannot be broken, but the line has " + std::to_string(std::max(room, 0)) +
+              " pixels: " + effect);
+    }
+  }
+
+  // A page the user reaches that shows no line and no picture.
+  void checkShowsSomething(const ScannedSection& s, const brv::PageView& view) {
+    for (const brv::LineView& line : view.Lines) {
+      if (!line.Visible) continue;
+      for (const brv::BrokenLine& b : line.Lines) {
+        for (const brv::TextRun& run : b.runs) {
+          if (run.text.find_first_not_of(U" \t") != std::u32string::npos) return;
+        }
+      }
+    }
+    for (const brv::PictureView& picture : view.Pictures) {
+      if (!picture.Visible) continue;
+      const PictureFacts& facts = factsOf(picture.FileName);
+      if (!facts.error.empty() || facts.shownPixels > 0) return;  // read under another name: it shows
+    }
+    const bool titled = !view.TitleText.empty();
+    add(s.line, false, std::string(titled ? "the page shows only its title" : "the page shows nothing at all") +
+                           ": every line and picture is empty, blank, missing or invisible, and it can be reached "
+                           "from page 1");
   }
 
   void checkPage(std::int32_t n, const ScannedSection& s) {
@@ -359,6 +556,7 @@ class Checker {
     checkKeys(s);
     checkNumbers(s);
     checkLineLengths(s, page);
+    checkAmpersands(s, page);
     const auto from = [n](const PageEdge& e) { return e.from < n; };
     for (auto e = std::partition_point(pages_.edges.begin(), pages_.edges.end(), from);
          e != pages_.edges.end() && e->from == n; ++e) {
@@ -370,8 +568,9 @@ class Checker {
 
   std::string name_;
   const PageSet& pages_;
-  std::vector<Diagnostic> diags_;
-  std::map<std::string, std::string> readErrors_;  // picture on disk -> reading error
+  std::optional<std::int32_t> page_;  // the page being checked
+  std::vector<Finding> diags_;
+  std::map<std::string, PictureFacts> pictureFacts_;  // by picture path on disk
   std::set<std::string> pictures_;
   std::set<std::string> missing_;
   std::set<std::string> besideFile_;  // missing here, present beside the page file
@@ -391,6 +590,23 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   Checker checker(file.shown, pages);
   checker.run();
   return checker.report(out);
+}
+
+std::vector<Finding> CheckPages(const std::string& shownName, const PageSet& pages) {
+  Checker checker(shownName, pages);
+  checker.run();
+  return checker.findings();
+}
+
+std::string FormatFinding(const std::string& shownName, const Finding& d) {
+  std::string out = shownName + ":";
+  if (d.line > 0) out += std::to_string(d.line) + ":";
+  switch (d.severity) {
+    case Severity::Error: return out + " error: " + d.message;
+    case Severity::Warning: return out + " warning: " + d.message;
+    case Severity::Note: break;
+  }
+  return out + " note: " + d.message;
 }
 
 }  // namespace brvcli

@@ -9,7 +9,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clitest import Checks, bmp, run  # noqa: E402
+from clitest import Checks, bmp, bmp_of, drawn_bmp, paletted_bmp, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
 SAMPLES = os.path.abspath(sys.argv[2])
@@ -30,7 +30,7 @@ pages.ini:9: warning: L2 link "x" is not a number: it counts as 0 and the line i
 pages.ini:10: warning: L3 starts with "@" but has no ",": it is no link and shows "Go nowhere"
 pages.ini:11: warning: key "L11" is never read (lines and pictures go from 1 to 10)
 pages.ini:12: warning: key "L01" is never read (did you mean "L1"?)
-pages.ini:14: error: The picture file "bad.bmp" is not a valid bitmap
+pages.ini:14: error: The picture file "bad.bmp" is not a valid bitmap. The page stops here: L2, B2 and every later line and picture of the page do not show
 pages.ini:15: error: picture file "missing.bmp" is missing
 pages.ini:16: note: picture "art\\Case.BMP" is found as "art/case.bmp", in other letter case
 pages.ini:17: warning: picture "sub\\name.bmp" is read as "sub/name.bmp", which is missing; the file that exists is named "sub\\name.bmp" with a backslash in its name
@@ -42,22 +42,24 @@ pages.ini:22: warning: Back leads by default to page 2, which has no section (an
 pages.ini:23: warning: Next leads to page 9, which has no section (an empty page)
 pages.ini:24: warning: L1 links to page -4, which has no section (an empty page)
 pages.ini:25: warning: L2 is 264 characters long; only the first 255 show and "then more" is cut
+pages.ini:25: warning: L2: the word "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." is 1805 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1280 pixels past the right margin and is cut at the window's edge
 pages.ini:26: error: picture "folder" is a folder, not a picture file
 pages.ini:27: warning: section [p3] is given again; only the first, on line 22, is read
 pages.ini:28: warning: section [P03] is never read: page 3 reads [P3]
 pages.ini:29: warning: page 5 cannot be reached from page 1 by Next, Back or a link
 pages.ini:32: warning: the value of L1 is 4105 bytes long; only the first 4095 are read and "end is cut" is cut
 pages.ini:32: warning: L1 is 4094 characters long; only the first 255 show and "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is cut
+pages.ini:32: warning: L1: the word "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is 1841 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1316 pixels past the right margin and is cut at the window's edge
 pages.ini:33: warning: page 6 cannot be reached from page 1 by Next, Back or a link
 pages.ini:33: warning: Next leads by default to page 7, which has no section (an empty page)
 pages.ini:33: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
-3 errors, 25 warnings in 4 pages
+3 errors, 27 warnings, 1 note in 4 pages
 """
 
 with tempfile.TemporaryDirectory() as folder:
     shutil.copy(FAULTS, os.path.join(folder, "pages.ini"))
-    files = {"good.bmp": bmp(20, 20), "bad.bmp": b"BM this is no bitmap", "art/case.bmp": bmp(8, 8),
-             "sub\\name.bmp": bmp(8, 8), "tall.bmp": bmp(10, 800)}
+    files = {"good.bmp": drawn_bmp(20, 20), "bad.bmp": b"BM this is no bitmap", "art/case.bmp": drawn_bmp(8, 8),
+             "sub\\name.bmp": drawn_bmp(8, 8), "tall.bmp": drawn_bmp(10, 800)}
     os.mkdir(os.path.join(folder, "art"))
     os.mkdir(os.path.join(folder, "folder"))
     for name, data in files.items():
@@ -82,6 +84,130 @@ with tempfile.TemporaryDirectory() as folder:
              ' and "Don\'t Show This" shows',
              '0 errors, 3 warnings in 2 pages'])
 
+# The mistakes that change what a page shows, one small page file each:
+# (what, page file, expected lines). Every file's pictures are these.
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+PICTURES = {
+    "drawn.bmp": drawn_bmp(40, 30),
+    "solid.bmp": bmp(40, 30, (255, 0, 255)),
+    # A logo in palette entry 1 on a ground in entry 0, both white.
+    "samewhite.bmp": paletted_bmp(32, 16, [WHITE, WHITE], lambda x, y: 1 if 8 <= x < 24 and 4 <= y < 12 else 0),
+    # White border, but the bottom-left pixel and a large square are black.
+    "corner.bmp": bmp_of(20, 20, lambda x, y: BLACK if (x, y) == (0, 0) or (5 <= x < 15 and 5 <= y < 15) else WHITE),
+    "wide.bmp": drawn_bmp(601, 20),
+    "wide560.bmp": drawn_bmp(560, 20),
+    "side.bmp": drawn_bmp(100, 20),
+    "png.bmp": b"\x89PNG\r\n\x1a\n" + bytes(40),
+    "jpeg.bmp": b"\xff\xd8\xff\xe0" + bytes(40),
+    "gif.bmp": b"GIF89a" + bytes(40),
+}
+URL = "https://example.com/downloads/brivant/workbench/release-notes/the-latest-one.html?from=intro"
+STOPS = ". The page stops here: L1, B1 and every later line and picture of the page do not show"
+FINDINGS = [
+    ("a picture of one colour", "[P1]\nNext=0\nL1=Logo\nB1=solid.bmp\n",
+     ['p.ini:4: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
+      'colour of its bottom-left pixel), yet it takes 40 x 30 pixels of room']),
+    ("a logo in the ground's colour", "[P1]\nNext=0\nL1=Logo\nB1=samewhite.bmp\n",
+     ['p.ini:4: warning: picture "samewhite.bmp" shows nothing: every pixel has its transparent colour #FFFFFF (the '
+      'colour of its bottom-left pixel), yet it takes 32 x 16 pixels of room']),
+    ("a corner that is not the ground", "[P1]\nNext=0\nL1=Logo\nB1=corner.bmp\n",
+     ['p.ini:4: warning: picture "corner.bmp": its bottom-left pixel\'s colour #000000 is not the colour around the '
+      'drawing, yet 25% of the picture has it and does not show: that colour is transparent everywhere']),
+    ("a picture that shows", "[P1]\nNext=0\nL1=Logo\nB1=drawn.bmp\n", []),
+    ("single ampersands", "[P1]\nTitle=Q & A\nNext=0\nL1=Tips & tricks for R&D\nL2=Press &Next\n"
+     "L3=Fish &&chips\nL4=The end&\nL5=C,&&&Open\n",
+     ['p.ini:2: warning: Title: a single "&" is not shown and underlines the character after it: "Q & A" shows as '
+      '"Q _A"; write "&&" for one "&"',
+      'p.ini:4: warning: L1: a single "&" is not shown and underlines the character after it: "Tips & tricks for '
+      'R&D" shows as "Tips _tricks for RD"; write "&&" for one "&"',
+      'p.ini:5: note: L2: "Press &Next" shows as "Press Next" with the letter after "&" underlined; write "&&" if '
+      'the "&" is meant to show',
+      'p.ini:7: warning: L4: a single "&" is not shown and underlines the character after it: "The end&" shows as '
+      '"The end"; write "&&" for one "&"',
+      'p.ini:8: warning: L5: a single "&" is not shown and underlines the character after it: "&&&Open" shows as '
+      '"&Open"; write "&&" for one "&"']),
+    ("pictures wider than the page", "[P1]\nNext=0\nL1=Wide\nB1=wide.bmp\nL2=Side\nB2=L,wide560.bmp\n",
+     ['p.ini:4: warning: picture "wide.bmp" is 601 pixels wide and the page 549: 26 pixels at the left edge and 26 '
+      'pixels at the right edge are cut off',
+      # Beside a picture wider than the page, even a short word cannot fit.
+      'p.ini:5: warning: L2: the word "Side" is 27 pixels wide and cannot be broken, but the line has 0 pixels: it '
+      'runs 68 pixels past the right margin and is cut at the window\'s edge',
+      'p.ini:6: warning: picture "wide560.bmp" is 560 pixels wide and the page 549: 23 pixels at the right edge are '
+      'cut off']),
+    ("a word wider than its line", f"[P1]\nNext=0\nL1=See {URL}\nL2=C,Short words only\nL3=At {URL}\n"
+     "B3=R,side.bmp\n",
+     [f'p.ini:3: warning: L1: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
+      '525 pixels: it runs 71 pixels past the right margin and is cut at the window\'s edge',
+      f'p.ini:5: warning: L3: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
+      '419 pixels: it runs 177 pixels into picture B3 and is cut at the window\'s edge']),
+]
+for magic, kind in (("png.bmp", "PNG"), ("jpeg.bmp", "JPEG"), ("gif.bmp", "GIF")):
+    FINDINGS.append((f"a {kind} named .bmp", f"[P1]\nNext=0\nL1=Shown? No\nB1={magic}\nL2=Nor this\n",
+                     [f'p.ini:4: error: The picture file "{magic}" is not a valid bitmap: it is a {kind} file, and '
+                      f'pictures must be BMP. Convert it, for example with "convert {magic} BMP3:{magic}" '
+                      f'(ImageMagick) or by saving it as BMP in an image editor{STOPS}']))
+FINDINGS += [
+    ("a page that shows nothing", "[P1]\nNext=2\nBack=0\nL1=Start\n[P2]\nNext=0\nL1=\nL2=C,_\nB3=gone.bmp\n"
+     "B4=solid.bmp\n[P7]\nNext=0\n",
+     ['p.ini:5: warning: the page shows nothing at all: every line and picture is empty, blank, missing or '
+      'invisible, and it can be reached from page 1',
+      'p.ini:9: error: picture file "gone.bmp" is missing',
+      'p.ini:10: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
+      'colour of its bottom-left pixel), yet it takes 40 x 30 pixels of room',
+      # Not reachable: said so, and nothing about what it shows.
+      'p.ini:11: warning: page 7 cannot be reached from page 1 by Next, Back or a link',
+      'p.ini:11: warning: Back leads by default to page 6, which has no section (an empty page)']),
+    ("a page with only its title", "[P1]\nTitle=Just a title\nNext=0\n",
+     ['p.ini:1: warning: the page shows only its title: every line and picture is empty, blank, missing or '
+      'invisible, and it can be reached from page 1']),
+]
+
+with tempfile.TemporaryDirectory() as folder:
+    for name, data in PICTURES.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    for what, text, expected in FINDINGS:
+        with open(os.path.join(folder, "p.ini"), "w") as f:
+            f.write(text)
+        r = run(TOOL, ["check", "p.ini"], folder)
+        got = r.stdout.decode().splitlines()
+        t.check(f"{what}: findings", got[:-1], expected)
+        t.check(f"{what}: exit", r.returncode, 1 if any(": error: " in e for e in expected) else 0)
+
+# Bytes that are no text in any encoding the intro reads: one error instead
+# of a list of keys made of garbage.
+NOT_TEXT = "p.ini: error: this is not a text file: {n} of its {size} bytes are NUL or other control characters, " \
+           "the first at byte {first}; the intro reads only garbage from it. Save it as text: UTF-8, or UTF-16 " \
+           "with a byte order mark{hint}"
+UTF16_HINT = " (a UTF-16 file without one looks like this)"
+
+
+def not_text(data, hint=""):
+    """The one error for bytes that are no text: NUL and other controls that
+    no editor writes, and bytes Windows-1252 leaves undefined."""
+    odd = [i for i, c in enumerate(data) if (c < 32 and c not in b"\t\n\r\f") or c in b"\x7f\x81\x8d\x8f\x90\x9d"]
+    return [NOT_TEXT.format(n=len(odd), size=len(data), first=odd[0], hint=hint)]
+
+
+noise = b"[P1]\n" + bytes((i * 7919 + 13) % 256 for i in range(3000))  # every byte value, spread out
+utf16 = "[P1]\nTitle=Hi\nNext=0\nL1=x\n".encode("utf-16-le")
+ENCODINGS = [
+    ("NUL bytes", b"\0" * 4096, not_text(b"\0" * 4096, UTF16_HINT)),
+    ("UTF-16 without a byte order mark", utf16, not_text(utf16, UTF16_HINT)),
+    ("binary noise", noise, not_text(noise)),
+    ("Windows-1252 text", "[P1]\nTitle=Gr\u00fc\u00dfe\nNext=0\nL1=Caf\u00e9 \u2013 \u20ac5\n".encode("cp1252"), []),
+    ("UTF-8 text", "[P1]\nTitle=Gr\u00fc\u00dfe\nNext=0\nL1=Caf\u00e9 \u2013 \u20ac5\n".encode("utf-8"), []),
+]
+with tempfile.TemporaryDirectory() as folder:
+    for what, data, expected in ENCODINGS:
+        with open(os.path.join(folder, "p.ini"), "wb") as f:
+            f.write(data)
+        r = run(TOOL, ["check", "p.ini"], folder)
+        got = r.stdout.decode().splitlines()
+        t.check(f"{what}: findings", got[:-1], expected)
+        if expected:
+            t.check(f"{what}: summary", got[-1][:21] if got else None, "1 error, 0 warnings i")
+
 # Line numbers count lines as the reader does: LF, CRLF and a lone CR each
 # end one, and a byte order mark is no line.
 for name, eol in (("LF", "\n"), ("CRLF", "\r\n"), ("CR", "\r"), ("mixed", "\r\n\r")):
@@ -91,7 +217,7 @@ for name, eol in (("LF", "\n"), ("CRLF", "\r\n"), ("CR", "\r"), ("mixed", "\r\n\
             f.write(text.encode("utf-8"))
         r = run(TOOL, ["check", "p.ini"], folder)
         lines = 5 if name != "mixed" else 9
-        t.check(f"line ends {name}", r.stdout.decode().splitlines()[:1],
+        t.check(f"line ends {name}", [line for line in r.stdout.decode().splitlines() if "Titel" in line],
                 [f'p.ini:{lines}: warning: key "Titel" is never read (did you mean "Title"?)'])
 
 # Run from elsewhere, the sample pictures are not found: errors, and a note

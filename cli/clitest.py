@@ -29,6 +29,30 @@ def bmp(w, h, colour=(0, 0, 255)):
     return b"BM" + struct.pack("<IHHI", 14 + len(dib) + len(pixels), 0, 0, 14 + len(dib)) + dib + pixels
 
 
+def bmp_of(w, h, pixel):
+    """A 24-bit bitmap whose pixel (x, y) is pixel(x, y), y = 0 the bottom row."""
+    row = (w * 3 + 3) // 4 * 4
+    pixels = b"".join(b"".join(bytes(pixel(x, y)[::-1]) for x in range(w)) + b"\0" * (row - w * 3)
+                      for y in range(h))
+    dib = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(dib) + len(pixels), 0, 0, 14 + len(dib)) + dib + pixels
+
+
+def drawn_bmp(w, h):
+    """A picture that shows: a blue square on a white ground around it."""
+    return bmp_of(w, h, lambda x, y: (0, 0, 255) if w // 4 <= x < w - w // 4 and h // 4 <= y < h - h // 4
+                  else (255, 255, 255))
+
+
+def paletted_bmp(w, h, palette, index):
+    """An 8-bit bitmap with palette [(r, g, b)] and pixel (x, y) of colour index(x, y)."""
+    row = (w + 3) // 4 * 4
+    pixels = b"".join(bytes(index(x, y) for x in range(w)) + b"\0" * (row - w) for y in range(h))
+    table = b"".join(bytes([b, g, r, 0]) for r, g, b in palette)
+    dib = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(pixels), 0, 0, len(palette), 0) + table
+    return b"BM" + struct.pack("<IHHI", 14 + len(dib) + len(pixels), 0, 0, 14 + len(dib)) + dib + pixels
+
+
 def read_png(path):
     """(width, height, rows) with rows a list of lists of (r, g, b) tuples."""
     with open(path, "rb") as f:

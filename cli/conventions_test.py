@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clitest import Checks, bmp, run  # noqa: E402
+from clitest import Checks, drawn_bmp, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
 VERBS = ["dump", "check", "render", "render-all", "map"]
@@ -65,9 +65,9 @@ with tempfile.TemporaryDirectory() as top:
     tour = os.path.join(top, "tour")
     os.makedirs(os.path.join(tour, "art"))
     with open(os.path.join(tour, "BRVIntro.ini"), "w") as f:
-        f.write("[P1]\nTitle=Tour\nNext=0\nL1=@-2,Minus two\nB1=art\\pic.bmp\n[P-2]\nTitle=Minus two\n")
+        f.write("[P1]\nTitle=Tour\nNext=0\nL1=@-2,Minus two\nB1=art\\pic.bmp\n[P-2]\nTitle=Minus two\nL1=Text\n")
     with open(os.path.join(tour, "art", "pic.bmp"), "wb") as f:
-        f.write(bmp(30, 20))
+        f.write(drawn_bmp(30, 20))
     r = run(TOOL, ["-C", "tour", "check"], top)
     t.check("-C check", (r.returncode, r.stdout.decode().splitlines()[-1:]), (0, ["0 errors, 0 warnings in 2 pages"]))
     r = run(TOOL, ["check", "tour/BRVIntro.ini"], top)
