@@ -171,7 +171,7 @@ with tempfile.TemporaryDirectory() as folder:
             f.write(b"[P1]\nB1=pic.bmp\n")
         v = view_of(sub, 1)
         if v:
-            check("too large", v["error"], 'The picture file "pic.bmp" is too large: 4097 x 4096 pixels take 65 MB, '
+            check("too large", v["error"], 'The picture file "pic.bmp" is too large: 4097 x 4096 pixels take 64.1 MB, '
                                            'and a picture may take at most 64 MB')
 
     # A folder named like a picture is no picture; it is not an error either.

@@ -220,10 +220,12 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
   constexpr std::uint64_t kLimit = std::uint64_t{kPictureAllocationLimitMB} << 20;
   if (header_.DecodedBytes > kLimit) {
     ::close(fd);
-    const std::uint64_t mb = (header_.DecodedBytes + (1u << 20) - 1) >> 20;
+    // In tenths of a megabyte, rounded up: just over the limit must not read as the limit.
+    const std::uint64_t tenths = (header_.DecodedBytes * 10 + (1u << 20) - 1) >> 20;
     throw PictureError(Named(path) + " is too large: " + std::to_string(header_.Width) + " x " +
-                       std::to_string(header_.Height) + " pixels take " + std::to_string(mb) +
-                       " MB, and a picture may take at most " + std::to_string(kPictureAllocationLimitMB) + " MB");
+                       std::to_string(header_.Height) + " pixels take " + std::to_string(tenths / 10) + "." +
+                       std::to_string(tenths % 10) + " MB, and a picture may take at most " +
+                       std::to_string(kPictureAllocationLimitMB) + " MB");
   }
   fd_ = fd;
 }

@@ -196,7 +196,7 @@ TEST(PictureFile, TooLargeIsSaidWithItsSize) {
     } catch (const PictureError& e) {
       EXPECT_FALSE(c.fits) << e.what();
       EXPECT_EQ(std::string(e.what()), "The picture file \"" + path +
-                                           "\" is too large: 4097 x 4096 pixels take 65 MB, and a picture may "
+                                           "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may "
                                            "take at most 64 MB");
     }
   }

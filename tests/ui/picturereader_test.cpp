@@ -187,7 +187,7 @@ TEST_F(PictureReaderTest, TooLargeIsReportedWithItsSize) {
     ADD_FAILURE() << "decoded";
   } catch (const PictureError& e) {
     EXPECT_EQ(std::string(e.what()), "The picture file \"" + file +
-                                         "\" is too large: 4097 x 4096 pixels take 65 MB, and a picture may take "
+                                         "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may take "
                                          "at most 64 MB");
   }
 }
