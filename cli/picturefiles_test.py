@@ -27,7 +27,8 @@ with tempfile.TemporaryDirectory() as folder:
     os.mkfifo(os.path.join(folder, "pipe.bmp"))
     os.mkdir(os.path.join(folder, "folder.bmp"))
     with open(os.path.join(folder, "good.bmp"), "wb") as f:
-        f.write(bmp(20, 10))
+        # White in the bottom-left corner, the colour made transparent.
+        f.write(bmp(20, 10)[:54] + b"\xff\xff\xff" + bmp(20, 10)[57:])
     with open(os.path.join(folder, "BRVIntro.ini"), "wb") as f:
         f.write(b"[P1]\nNext=0\nL1=L,pipe\nB1=L,pipe.bmp\nL2=L,device\nB2=L,/dev/zero\n"
                 b"L3=L,folder\nB3=L,folder.bmp\nB4=good.bmp\n")
