@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "accessibility.h"
 #include "cmdline.h"
@@ -12,6 +13,7 @@
 #include "handcursor.h"
 #include "picturefile.h"
 #include "picturereader.h"
+#include "picturestamp.h"
 #include "printing.h"
 #include "qtfontmetrics.h"
 #include "settings.h"
@@ -148,10 +150,23 @@ std::optional<std::string> TfrmHelp::FileExists(const std::string& path) const {
 }
 
 PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
-  const QImage image = ReadBitmap(path);
-  PictureBox* box = pictures_.at(static_cast<std::size_t>(index - 1));
-  box->setPicture(image);
-  return PictureSize{image.width(), image.height()};
+  const auto slot = static_cast<std::size_t>(index - 1);
+  PictureBox* box = pictures_.at(slot);
+  // Decoded only when the file changed since it was last decoded, here or for
+  // another picture of the window.
+  std::optional<PictureStamp> stamp = StampOfPicture(path);
+  if (!stamp || stamp != pictureStamps_[slot]) {
+    pictureStamps_[slot].reset();
+    const auto same = stamp ? std::find(pictureStamps_.begin(), pictureStamps_.end(), stamp) : pictureStamps_.end();
+    if (same != pictureStamps_.end()) {
+      box->setShown(pictures_[static_cast<std::size_t>(same - pictureStamps_.begin())]->shown());
+    } else {
+      box->setPicture(ReadBitmap(path));
+    }
+    pictureStamps_[slot] = std::move(stamp);
+  }
+  const QSize size = box->pictureSize();
+  return PictureSize{size.width(), size.height()};
 }
 
 int TfrmHelp::BottomBarHeight() const { return BotPanel->height(); }

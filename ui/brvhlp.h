@@ -6,6 +6,7 @@
 
 #include "accessibility.h"
 #include "form.h"
+#include "picturestamp.h"
 #include "ui_brvhlp.h"
 
 namespace brv {
@@ -63,6 +64,7 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   AccessiblePages accessiblePages_;
   std::array<TextLine*, kPageItems> lines_{};
   std::array<PictureBox*, kPageItems> pictures_{};
+  std::array<std::optional<PictureStamp>, kPageItems> pictureStamps_{};  // what each box shows
   bool shown_ = false;
 };
 

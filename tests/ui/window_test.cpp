@@ -9,11 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "brvhlp.h"
 #include "fonts.h"
 #include "checkbox.h"
 #include "imagebutton.h"
+#include "picturebox.h"
 #include "settings.h"
 
 namespace brv {
@@ -190,6 +195,84 @@ TEST_F(WindowTest, LooksOfTitleButtonsAndPictures) {
   const QColor up = pixelIn(w.get(), next, QPoint(6, 17));
   EXPECT_LT(up.green(), 120);
   EXPECT_EQ(w->form().view().PageNumberText, "- 1 -");
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  return f.readAll();
+}
+
+// Modification time of `path` set to that of `from`, to the nanosecond.
+void CopyModificationTime(const QString& from, const QString& path) {
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(from).constData(), &st), 0);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A picture is decoded again only when its file changed since the last
+// decode: each case changes one of size, modification time and file, the
+// others kept as they were.
+TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
+  const QString pic = dir_.filePath("same.bmp");
+  const QString other = dir_.filePath("other.bmp");
+  const QByteArray name = pic.toUtf8();
+  WriteFile(pages(), "[P1]\nNext=2\nL1=One\nB1=" + name + "\nB2=" + name +
+                         "\n[P2]\nNext=1\nL1=Two\nB1=" + name + "\n");
+  const QRgb red = qRgb(200, 0, 0), blue = qRgb(0, 0, 200);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool decodedAgain;
+    QSize size;
+    QRgb centre;
+  };
+  const Case cases[] = {
+      {"untouched", [] {}, false, {60, 40}, red},
+      {"rewritten in place, a nanosecond later",
+       [&] {
+         WriteFramedBmp(other, 60, 40, qRgb(255, 255, 255), blue);
+         WriteFile(pic, ReadAll(other));
+         struct stat st {};
+         ASSERT_EQ(::stat(QFile::encodeName(pic).constData(), &st), 0);
+         timespec later[2] = {st.st_atim, st.st_mtim};
+         later[1].tv_nsec += later[1].tv_nsec < 999999999 ? 1 : -1;
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(pic).constData(), later, 0), 0);
+       },
+       true, {60, 40}, blue},
+      {"another file put in its place, same size and time",
+       [&] {
+         WriteFramedBmp(other, 60, 40, qRgb(255, 255, 255), blue);
+         CopyModificationTime(pic, other);
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(pic).constData()), 0);
+       },
+       true, {60, 40}, blue},
+      {"grown in place, same time",
+       [&] {
+         WriteFramedBmp(other, 61, 40, qRgb(255, 255, 255), blue);
+         ASSERT_TRUE(QFile::copy(pic, pic + ".old"));
+         WriteFile(pic, ReadAll(other));
+         CopyModificationTime(pic + ".old", pic);
+       },
+       true, {61, 40}, blue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFramedBmp(pic, 60, 40, qRgb(255, 255, 255), red);
+    QFile::remove(pic + ".old");
+    auto w = open();
+    auto* b1 = child<PictureBox>(w.get(), "B1");
+    // The same file twice on a page is decoded once.
+    EXPECT_EQ(child<PictureBox>(w.get(), "B2")->shown().cacheKey(), b1->shown().cacheKey());
+    const qint64 before = b1->shown().cacheKey();
+    c.change();
+    press(w.get(), Qt::Key_Return);
+    ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+    EXPECT_EQ(b1->shown().cacheKey() != before, c.decodedAgain);
+    EXPECT_EQ(b1->pictureSize(), c.size);
+    EXPECT_EQ(b1->shown().toImage().pixel(c.size.width() / 2, c.size.height() / 2), c.centre);
+  }
 }
 
 TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {

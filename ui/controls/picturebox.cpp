@@ -10,7 +10,11 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QImage& picture) {
   const QImage keyed = WithKeyColourTransparent(picture);
-  shown_ = keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed);
+  setShown(keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed));
+}
+
+void PictureBox::setShown(const QPixmap& shown) {
+  shown_ = shown;
   resize(shown_.size());
   update();
 }

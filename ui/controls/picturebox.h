@@ -17,6 +17,9 @@ class PictureBox : public QWidget {
   void setPicture(const QImage& picture);
   void clear() { setPicture(QImage()); }
   QSize pictureSize() const { return shown_.size(); }
+  // The picture as drawn, and the same given again (by another box).
+  const QPixmap& shown() const { return shown_; }
+  void setShown(const QPixmap& shown);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
