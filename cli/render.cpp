@@ -1,14 +1,25 @@
 #include "render.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QRect>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "check.h"
 #include "cmdline.h"
 #include "dump.h"
 #include "number.h"
@@ -92,6 +103,46 @@ std::string Html(std::string_view utf8) {
 std::string ImageName(std::int32_t n) { return "page-" + std::to_string(n) + ".png"; }
 std::string Anchor(std::int32_t n) { return "page-" + std::to_string(n); }
 
+const char* SeverityName(Severity s) {
+  switch (s) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: break;
+  }
+  return "note";
+}
+
+// The pages whose pictures an index written earlier shows: the files of its
+// own that a new run may remove. Nothing for a file that is not our index.
+std::set<std::int32_t> PagesOfIndex(const fs::path& path) {
+  std::set<std::int32_t> pages;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return pages;
+  struct stat st {};
+  std::string text;
+  constexpr std::size_t kIndexMax = 64 << 20;  // far more than any tour's index
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kIndexMax) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  static const std::regex image(R"(<img src="page-(-?[0-9]{1,10})\.png")");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
+    const std::string number = (*it)[1].str();
+    const long long n = std::stoll(number);
+    if (n >= INT32_MIN && n <= INT32_MAX && ImageName(static_cast<std::int32_t>(n)) == "page-" + number + ".png") {
+      pages.insert(static_cast<std::int32_t>(n));
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 int RunRender(const std::vector<std::string>& words, std::ostream&, std::ostream& err) {
@@ -135,9 +186,23 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
     err << "brvintro-pages: cannot make the folder " << folder.string() << "\n";
     return 1;
   }
+  const std::set<std::int32_t> earlier = PagesOfIndex(folder / "index.html");
+
+  std::map<std::optional<std::int32_t>, std::vector<Finding>> findings;
+  for (Finding& f : CheckPages(pageFile.shown, pages)) findings[f.page].push_back(std::move(f));
+  const auto findingsHtml = [&](const std::optional<std::int32_t>& page) {
+    const auto it = findings.find(page);
+    if (it == findings.end()) return std::string();
+    std::string list = "<ul class=\"findings\">\n";
+    for (const Finding& f : it->second) {
+      list += "<li class=\"" + std::string(SeverityName(f.severity)) + "\">" +
+              Html(FormatFinding(pageFile.shown, f)) + "</li>\n";
+    }
+    return list + "</ul>\n";
+  };
 
   int rc = 0;
-  std::string body;
+  std::string body = findingsHtml(std::nullopt);
   for (const std::int32_t n : pages.all) {
     OpenedPage opened = OpenPage(file, n, &pages.profile, ticked);
     const QImage image = ClientImage(*opened.window);
@@ -154,30 +219,37 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
       title += " (no section: an empty page)";
     }
     body += "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n";
-    if (!opened.error.empty()) body += "<p class=\"error\">" + Html(brv::DecodeText(opened.error)) + "</p>\n";
     body += "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
             std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" + Html(title) +
             "\">\n<map name=\"map-" + std::to_string(n) + "\">\n";
     for (const Area& a : AreasOf(*opened.window)) {
+      // A page the tour does not reach from here has no picture to go to.
+      if (pages.all.count(a.to) == 0) continue;
       const QRect& r = a.box;
       body += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
               std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" + Anchor(a.to) +
               "\" alt=\"" + Html(a.what) + "\" title=\"" + Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
     }
-    body += "</map>\n</section>\n";
+    body += "</map>\n" + findingsHtml(n) + "</section>\n";
   }
 
+  const std::string name = Html(brv::DecodeText(fs::path(pageFile.shown).filename().string()));
   std::ofstream index(folder / "index.html", std::ios::binary);
-  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
-        << Html(brv::DecodeText(file)) << "</title>\n"
+  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << name
+        << "</title>\n"
         << "<style>body{font-family:sans-serif;background:#ddd}section{margin:0 0 3em}"
-           "img{display:block;border:1px solid #666}.error{color:#b00}</style>\n</head>\n<body>\n<h1>"
-        << Html(brv::DecodeText(file)) << "</h1>\n"
+           "img{display:block;border:1px solid #666}.error{color:#b00}.warning{color:#850}</style>\n</head>\n"
+           "<body>\n<h1>"
+        << name << "</h1>\n<p>" << Html(brv::DecodeText(file)) << "</p>\n"
         << body << "</body>\n</html>\n";
   index.close();
   if (!index) {
     err << "brvintro-pages: cannot write " << (folder / "index.html").string() << "\n";
     return 1;
+  }
+  // Pictures an earlier run showed of pages no longer in the tour.
+  for (const std::int32_t n : earlier) {
+    if (pages.all.count(n) == 0) fs::remove(folder / ImageName(n), ec);
   }
   return rc;
 }

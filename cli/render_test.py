@@ -22,6 +22,41 @@ def view(page, cwd, pagefile="BRVIntro.ini"):
     return json.loads(r.stdout)["view"] if r.returncode == 0 else None
 
 
+class Index(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.sections, self.images, self.areas, self.findings = [], [], {}, {}
+        self.title = self.h1 = None
+        self._map = self._text = None
+
+    def handle_data(self, data):
+        if self._text is not None:
+            self._text += data
+
+    def handle_endtag(self, tag):
+        if tag in ("title", "h1") and getattr(self, tag) is None:
+            setattr(self, tag, self._text)
+        elif tag == "li" and self.sections:
+            self.findings.setdefault(self.sections[-1], []).append((self._class, self._text))
+        if tag in ("title", "h1", "li"):
+            self._text = None
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag in ("title", "h1", "li"):
+            self._text, self._class = "", a.get("class")
+        if tag == "section":
+            self.sections.append(a["id"])
+        elif tag == "img":
+            self.images.append((a["src"], a["usemap"], int(a["width"]), int(a["height"])))
+        elif tag == "map":
+            self._map = a["name"]
+            self.areas[self._map] = []
+        elif tag == "area":
+            self.areas[self._map].append((a["shape"], tuple(int(c) for c in a["coords"].split(",")), a["href"],
+                                          a["alt"]))
+
+
 # The bands between yellow and red: neither colour is the title's alone.
 GRADIENT = {(255, 255 - 17 * k, 0) for k in range(1, 15)}
 
@@ -86,6 +121,33 @@ with tempfile.TemporaryDirectory() as out:
         # Pages with a section, pages reachable from 1 and pages they lead to.
         t.check("render-all small: files", sorted(os.listdir(folder_out)),
                 sorted(["index.html"] + [f"page-{n}.png" for n in (1, 2, 3, 4, 5, 6, 9)]))
+        index = Index()
+        with open(os.path.join(folder_out, "index.html"), encoding="utf-8") as f:
+            index.feed(f.read())
+        t.check("render-all small: titled by the page file", (index.title, index.h1), ("all.ini", "all.ini"))
+        # Empty pages 2, 4, 6 and 9 lead on by default to pages that are not
+        # rendered (0, 3 ... 10): no area points there.
+        targets = sorted({href for areas in index.areas.values() for _, _, href, _ in areas})
+        t.check("render-all small: links only to rendered pages", targets,
+                sorted(f"#page-{n}" for n in (1, 2, 3, 4, 5, 6, 9)))
+        t.check("render-all small: every target rendered", [h for h in targets if h[1:] not in index.sections], [])
+        # check's findings beside the page they concern.
+        t.check("render-all small: findings of page 1", index.findings.get("page-1"),
+                [("warning", "all.ini:4: warning: L1 links to page 9, which has no section (an empty page)")])
+        t.check("render-all small: findings of page 3", [c for c, _ in index.findings.get("page-3", [])],
+                ["warning", "warning", "error"])
+        t.check("render-all small: a page without findings", index.findings.get("page-9"), None)
+
+        # Run again after page 5 left the tour: its old picture goes, files
+        # the index did not show stay.
+        for name in ("page-77.png", "notes.txt"):
+            with open(os.path.join(folder_out, name), "w") as f:
+                f.write("mine")
+        with open(os.path.join(folder, "all.ini"), "w") as f:
+            f.write("[P1]\nTitle=Start\nNext=0\nL1=@9,Nowhere\nL2=@3,Broken page\n[P3]\nB1=bad.bmp\n")
+        r = run(TOOL, ["render-all", folder_out, "all.ini"], folder)
+        t.check("render-all again: files", sorted(os.listdir(folder_out)),
+                sorted(["index.html", "notes.txt", "page-77.png"] + [f"page-{n}.png" for n in (1, 2, 3, 4, 9)]))
 
 
 # OUT's extension names the format written; a name it cannot write is
@@ -131,26 +193,6 @@ with tempfile.TemporaryDirectory() as out:
     r = run(TOOL, ["render-all", os.path.join(out, "site"), "--ticked"], SAMPLES, env={"XDG_CONFIG_HOME": config})
     t.check("render-all --ticked page 1", read_png(os.path.join(out, "site", "page-1.png"))[2] == shots["--ticked"]
             if r.returncode == 0 else r.stderr, True)
-
-
-class Index(html.parser.HTMLParser):
-    def __init__(self):
-        super().__init__()
-        self.sections, self.images, self.areas = [], [], {}
-        self._map = None
-
-    def handle_starttag(self, tag, attrs):
-        a = dict(attrs)
-        if tag == "section":
-            self.sections.append(a["id"])
-        elif tag == "img":
-            self.images.append((a["src"], a["usemap"], int(a["width"]), int(a["height"])))
-        elif tag == "map":
-            self._map = a["name"]
-            self.areas[self._map] = []
-        elif tag == "area":
-            self.areas[self._map].append((a["shape"], tuple(int(c) for c in a["coords"].split(",")), a["href"],
-                                          a["alt"]))
 
 
 with tempfile.TemporaryDirectory() as out:
