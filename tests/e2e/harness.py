@@ -273,6 +273,21 @@ class XSession:
         self._run(["import", "-window", str(wid), path])
         return Image(path)
 
+    def screenshot_when(self, wid, painted, name="shot.png", timeout=10.0):
+        """A screenshot once `painted(image)` holds: a window is mapped before
+        it has drawn itself, so the first shot may still be empty."""
+        shots = []
+
+        def take():
+            shots.append(self.screenshot(wid, name))
+            return painted(shots[-1])
+
+        try:
+            wait_for(take, timeout, interval=0.1, what="the window to paint " + name)
+        except AssertionError:
+            pass  # the caller's assertions say what is missing from the last shot
+        return shots[-1]
+
     def keep(self, image, dest_dir=None):
         """Copies a screenshot where a person can look at it after the run."""
         dest_dir = dest_dir or os.path.join(BUILD, "e2e-shots")

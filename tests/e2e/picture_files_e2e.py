@@ -43,9 +43,15 @@ class PictureFilesTest(harness.SessionTest):
     def shows_and_closes(self):
         p = self.x.start_intro([], cwd=self.pages)
         wid = p.window(timeout=10)
-        shot = self.x.screenshot(wid, "pictures.png")
-        pixels = set(shot.region(0, 60, 80, shot.height))
-        for name, colour in (("non-UTF-8 name", RED), ("Windows-1252 name", GREEN), ("other letter case", BLUE)):
+        wanted = (("non-UTF-8 name", RED), ("Windows-1252 name", GREEN), ("other letter case", BLUE))
+
+        def left_column(shot):
+            return set(shot.region(0, 60, 80, shot.height))
+
+        shot = self.x.screenshot_when(
+            wid, lambda s: all(c in left_column(s) for _, c in wanted), "pictures.png")
+        pixels = left_column(shot)
+        for name, colour in wanted:
             self.assertIn(colour, pixels, "the picture with a %s does not show" % name)
         self.x.key(wid, "Escape")
         self.assertEqual(p.wait(10), 0)
