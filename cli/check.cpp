@@ -332,7 +332,10 @@ class Checker {
       const std::string value = readValue(s, *key);
       if (IsNumber(value)) continue;
       add(key->line, false, std::string(name) + " value " + Quoted(value) + " is not a number: it counts as 0, so " +
-                                name + " is disabled and \"Don't Show This\" shows");
+                                name + " is disabled and \"Don't Show This\" shows" +
+                                (value.find(';') != std::string::npos
+                                     ? " (a comment stands on a line of its own, not after a value)"
+                                     : ""));
     }
     for (int i = 1; i <= brv::kPageItems; ++i) {
       std::string name = "L";

@@ -4,6 +4,7 @@ deliberate faults (testdata/faults.ini) gives exactly the expected lines; run
 from another folder the pictures are missing and a note says why; wrong usage.
 Usage: check_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -173,6 +174,27 @@ with tempfile.TemporaryDirectory() as folder:
         got = r.stdout.decode().splitlines()
         t.check(f"{what}: findings", got[:-1], expected)
         t.check(f"{what}: exit", r.returncode, 1 if any(": error: " in e for e in expected) else 0)
+
+# A comment after a number makes it no number; the guide's own examples
+# have no such value.
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "p.ini"), "w") as f:
+        f.write("[P1]\nNext=2\nBack=-1   ; greyed out\nL1=x\n[P2]\nNext=0\nBack=1\nL1=y\n")
+    r = run(TOOL, ["check", "p.ini"], folder)
+    t.check("comment after a value", r.stdout.decode().splitlines(),
+            ['p.ini:3: warning: Back value "-1   ; greyed out" is not a number: it counts as 0, so Back is disabled '
+             'and "Don\'t Show This" shows (a comment stands on a line of its own, not after a value)',
+             "0 errors, 1 warning in 2 pages"])
+    guide = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "docs", "page-files.md")
+    with open(guide, encoding="utf-8") as f:
+        examples = re.findall(r"```ini\n(.*?)```", f.read(), re.S)
+    t.check("the guide has examples", len(examples) >= 2, True)
+    for i, example in enumerate(examples):
+        with open(os.path.join(folder, "p.ini"), "w") as f:
+            f.write(example)
+        r = run(TOOL, ["check", "p.ini"], folder)
+        t.check(f"guide example {i + 1}: no value that is meant as a number and is none",
+                [line for line in r.stdout.decode().splitlines() if "is not a number" in line], [])
 
 # Bytes that are no text in any encoding the intro reads: one error instead
 # of a list of keys made of garbage.
