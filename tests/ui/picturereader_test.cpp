@@ -181,7 +181,7 @@ TEST_F(PictureReaderTest, RowsThatAreNotInTheFileTakeNoMemory) {
 
 TEST_F(PictureReaderTest, TooLargeIsReportedWithItsSize) {
   const std::string file = write("big.bmp", Bitmap(4097, 4096, 24, 0, 40, "", "", ""));
-  ::truncate(file.c_str(), 54 + 12292 * 4096);  // every row, as a hole in the file
+  ASSERT_EQ(::truncate(file.c_str(), 54 + 12292 * 4096), 0);  // every row, as a hole in the file
   try {
     ReadBitmap(file);
     ADD_FAILURE() << "decoded";
