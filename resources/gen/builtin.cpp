@@ -265,8 +265,18 @@ QImage printGlyph()
     return toIndexed(img, 16);
 }
 
+// The mask grown by `by` pixels in every direction (8-neighbourhood).
+Mask grown(const Mask& mask, int by)
+{
+    Mask out = mask;
+    for (int i = 0; i < by; ++i)
+        out = out.unite(out.ring());
+    return out;
+}
+
 // The program icon: a yellow "B" outlined in blue and navy, with a grey drop
-// shadow, on a transparent ground. `scale` 1 gives 16 x 16, 2 gives 32 x 32.
+// shadow, on a transparent ground, drawn on a 16 x 16 grid of `scale` pixel
+// cells: 1 gives 16 x 16, 2 gives 32 x 32, 8 gives 128 x 128.
 QImage icon(int scale)
 {
     const int n = 16 * scale;
@@ -289,17 +299,16 @@ QImage icon(int scale)
     }, 16, 16, 0, 0);
     // clang-format on
     Mask fill(n, n);
-    const int shift = scale - 1; // centres the larger icon
+    const int shift = scale - 1; // centres the larger icons
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
             fill.set(x + shift, y, small.at(x / scale, y / scale));
 
     QImage img(n, n, QImage::Format_ARGB32);
     img.fill(clear);
-    const Mask inner = fill.ring();
-    Mask outline = inner;
     if (scale == 1) {
         // One ring: blue where the letter lies below or right of it, navy elsewhere.
+        const Mask inner = fill.ring();
         Mask lit(n, n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
@@ -309,12 +318,13 @@ QImage icon(int scale)
         paintMask(img, inner, navy);
         paintMask(img, lit, blue);
     } else {
-        // Two rings: blue next to the letter, navy outside it.
-        const Mask outer = fill.unite(inner).ring();
-        outline = inner.unite(outer);
-        paintMask(img, fill.unite(outline).shifted(scale, scale), grey);
-        paintMask(img, outer, navy);
-        paintMask(img, inner, blue);
+        // Two rings, each half a cell wide: blue next to the letter, navy outside it.
+        const int width = scale / 2;
+        const Mask withInner = grown(fill, width);
+        const Mask whole = grown(withInner, width);
+        paintMask(img, whole.shifted(scale, scale), grey);
+        paintMask(img, whole.minus(withInner), navy);
+        paintMask(img, withInner.minus(fill), blue);
     }
     paintMask(img, fill, yellow);
     return toIndexed(img, 16);
@@ -364,6 +374,16 @@ std::vector<Output> builtinImages()
         {"mainicon16.png", icon(1), "PNG"},
         {"mainicon32.png", icon(2), "PNG"},
         {"handcur.png", hand(), "PNG"},
+    };
+}
+
+std::vector<Output> iconImages()
+{
+    return {
+        {"brvintro48.png", icon(3), "PNG"},
+        {"brvintro64.png", icon(4), "PNG"},
+        {"brvintro128.png", icon(8), "PNG"},
+        {"brvintro.svg", icon(8), "SVG"},
     };
 }
 

@@ -1,6 +1,7 @@
 # Runs brvgen into a fresh folder OUT and checks that it draws exactly the
 # image files committed under REF: the same set of names, byte for byte.
-# MODE is "builtin" (every file in REF) or "samples" (the .bmp files of REF).
+# MODE is "builtin" or "icons" (every file in REF) or "samples" (the .bmp
+# files of REF).
 foreach(var GEN MODE REF OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "compare.cmake needs -D${var}=...")
@@ -12,6 +13,9 @@ file(MAKE_DIRECTORY "${OUT}")
 if(MODE STREQUAL "samples")
   set(args --samples "${OUT}")
   set(pattern "*.bmp")
+elseif(MODE STREQUAL "icons")
+  set(args --icons "${OUT}")
+  set(pattern "*")
 else()
   set(args "${OUT}")
   set(pattern "*")

@@ -50,6 +50,38 @@ QImage toIndexed(const QImage& image, int paletteSize)
     return out;
 }
 
+QByteArray toSvg(const QImage& image)
+{
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    QList<QRgb> colours; // in the order they first appear
+    QHash<QRgb, QByteArray> paths;
+    for (int y = 0; y < src.height(); ++y) {
+        for (int x = 0; x < src.width();) {
+            const QRgb c = src.pixel(x, y);
+            int end = x + 1;
+            while (end < src.width() && src.pixel(end, y) == c)
+                ++end;
+            if (qAlpha(c) != 0) {
+                if (!paths.contains(c))
+                    colours.append(c);
+                paths[c] += QByteArray("M") + QByteArray::number(x) + ' ' + QByteArray::number(y) + 'h' +
+                            QByteArray::number(end - x) + "v1h-" + QByteArray::number(end - x) + 'z';
+            }
+            x = end;
+        }
+    }
+    const QByteArray w = QByteArray::number(src.width());
+    const QByteArray h = QByteArray::number(src.height());
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+                     "\" viewBox=\"0 0 " + w + ' ' + h + "\" shape-rendering=\"crispEdges\">\n";
+    for (const QRgb c : colours) {
+        const QByteArray hex = QByteArray::number((c & 0xFFFFFFu) | 0x1000000u, 16).mid(1);
+        svg += "<path fill=\"#" + hex + "\" d=\"" + paths[c] + "\"/>\n";
+    }
+    return svg + "</svg>\n";
+}
+
 void Mask::set(int x, int y, bool on)
 {
     if (x >= 0 && y >= 0 && x < w_ && y < h_)

@@ -2,6 +2,7 @@
 // Everything here is deterministic: the same build draws the same bytes.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -16,11 +17,17 @@ namespace brvgen {
 struct Output {
     QString path;
     QImage image;
-    const char* format; // "BMP" or "PNG"
+    const char* format; // "BMP", "PNG" or "SVG"
 };
 
 std::vector<Output> builtinImages();
 std::vector<Output> sampleImages();
+// The program icon at the sizes desktops ask for, and as a scalable drawing.
+std::vector<Output> iconImages();
+
+// The image as SVG: one path of pixel squares for each colour, transparent
+// pixels left out, so the drawing scales without blurring its pixels.
+QByteArray toSvg(const QImage& image);
 
 // xorshift32 with a fixed seed: no time or system randomness.
 class Rng {

@@ -1,36 +1,50 @@
-// brvgen: draws the built-in images (brvgen OUTDIR) or the sample page
-// bitmaps (brvgen --samples OUTDIR) anew, byte for byte the same every run.
+// brvgen: draws the built-in images (brvgen OUTDIR), the sample page bitmaps
+// (brvgen --samples OUTDIR) or the desktop icons (brvgen --icons OUTDIR)
+// anew, byte for byte the same every run.
 #include "draw.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 
+static bool write(const brvgen::Output& out, const QString& path)
+{
+    if (qstrcmp(out.format, "SVG") != 0)
+        return out.image.save(path, out.format);
+    QFile file(path);
+    const QByteArray svg = brvgen::toSvg(out.image);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(svg) == svg.size();
+}
+
 int main(int argc, char** argv)
 {
-    bool samples = false;
+    enum { builtin, samples, icons } kind = builtin;
     QString outDir;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--samples"))
-            samples = true;
+            kind = samples;
+        else if (arg == QLatin1String("--icons"))
+            kind = icons;
         else if (outDir.isEmpty())
             outDir = arg;
         else
             outDir.clear(), i = argc; // more than one folder: report usage below
     }
     if (outDir.isEmpty()) {
-        std::fprintf(stderr, "usage: brvgen [--samples] OUTDIR\n");
+        std::fprintf(stderr, "usage: brvgen [--samples|--icons] OUTDIR\n");
         return 2;
     }
 
-    const auto outputs = samples ? brvgen::sampleImages() : brvgen::builtinImages();
+    const auto outputs = kind == samples ? brvgen::sampleImages()
+                         : kind == icons ? brvgen::iconImages()
+                                        : brvgen::builtinImages();
     const QDir dir(outDir);
     for (const brvgen::Output& out : outputs) {
         const QString path = dir.filePath(out.path);
-        if (out.image.isNull() || !QDir().mkpath(QFileInfo(path).path()) ||
-            !out.image.save(path, out.format)) {
+        if (out.image.isNull() || !QDir().mkpath(QFileInfo(path).path()) || !write(out, path)) {
             std::fprintf(stderr, "brvgen: cannot write %s\n", qPrintable(path));
             return 1;
         }
