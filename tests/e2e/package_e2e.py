@@ -1,9 +1,13 @@
 """The Debian package, built from the finished build folder, installed on this
-machine and used from its installed paths, then removed again: its files and
-dependencies, the authors' command on the installed samples, the installed
-intro in a real X session, the manual pages and the desktop entry.
+machine and used from its installed paths, then removed again: what lintian,
+desktop-file-validate and appstreamcli say of it, its files and dependencies,
+the authors' command on the installed sample tour, the installed intro in a
+real X session started as its desktop entry says, the manual pages and the
+icons.
 
-Needs root (dpkg). Fails, rather than skips, when it cannot do its work."""
+Needs root (dpkg). Fails, rather than skips, when it cannot do its work; a
+brvintro that is already installed (from elsewhere) is left alone and the
+test skips."""
 
 import fcntl
 import glob
@@ -24,7 +28,10 @@ import print_module_e2e  # noqa: E402
 
 PACKAGE = "brvintro"
 DOC = "/usr/share/doc/brvintro"
-INSTALLED_SAMPLES = DOC + "/samples"
+INSTALLED_SAMPLES = "/usr/share/brvintro"  # the sample tour
+ENTRY = "/usr/share/applications/brvintro.desktop"
+METAINFO = "/usr/share/metainfo/com.brivant.intro.metainfo.xml"
+ICONS = "/usr/share/icons/hicolor"
 LOCK_WAIT = 600  # seconds another package tool may hold the dpkg lock
 # The installed package is one per machine: runs from several build folders
 # take turns.
@@ -40,19 +47,23 @@ def installed_libdir():
 
 
 PRINT_MODULE = installed_libdir() + "/brvintro/libbrvprint.so"
+ICON_SIZES = (16, 32, 48, 64, 128)
 FIXED_FILES = {
     "/usr/bin/brvintro",
-    PRINT_MODULE,
+    PRINT_MODULE,  # the printing module, loaded on the first print
     "/usr/bin/brvintro-pages",
-    "/usr/lib/brvintro/libbrvprint.so",  # the printing module, loaded on the first print
-    "/usr/share/applications/brvintro.desktop",
-    "/usr/share/icons/hicolor/16x16/apps/brvintro.png",
-    "/usr/share/icons/hicolor/32x32/apps/brvintro.png",
+    ENTRY,
+    METAINFO,
+    ICONS + "/scalable/apps/brvintro.svg",
     "/usr/share/man/man1/brvintro.1.gz",
     "/usr/share/man/man1/brvintro-pages.1.gz",
+    DOC + "/copyright",
+    DOC + "/changelog.gz",
     DOC + "/page-files.md",
     DOC + "/integration.md",
-}
+} | {ICONS + "/%dx%d/apps/brvintro.png" % (n, n) for n in ICON_SIZES}
+# The title's gradient runs from yellow to red: red 255, blue 0.
+TITLE_ROWS = (11, 58)
 
 
 def run(argv, **kw):
@@ -73,6 +84,23 @@ def package_tool(argv):
 def installed():
     r = run(["dpkg-query", "-W", "-f=${Status}", PACKAGE])
     return r.returncode == 0 and "installed" in r.stdout.split()
+
+
+def desktop_entry():
+    with open(ENTRY) as f:
+        lines = f.read().splitlines()
+    assert lines[0] == "[Desktop Entry]", lines[0]
+    return dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+
+
+def findings(tool, output):
+    """The lines of a checker's output that report something."""
+    lines = [line for line in output.splitlines() if line.strip()]
+    if tool == "lintian":  # it warns whoever runs it as root, which dpkg needs
+        lines = [line for line in lines if "running with root privileges" not in line]
+    if tool == "appstreamcli":  # success is reported in a line of its own
+        lines = [line for line in lines if re.match(r"^[EWIP]: ", line)]
+    return lines
 
 
 def source_samples():
@@ -98,8 +126,12 @@ class PackageTest(unittest.TestCase):
         cls.addClassCleanup(cls.turn.close)  # runs last: the lock is held to the end
         fcntl.flock(cls.turn, fcntl.LOCK_EX)
         if installed():
-            raise AssertionError(PACKAGE + " is already installed here; the test installs and "
-                                 "removes its own copy, so remove it first (dpkg -r " + PACKAGE + ")")
+            # Someone's own installation: neither replaced nor removed.
+            message = ("%s is already installed on this machine; the package test installs and "
+                       "purges its own copy, so it leaves this one alone and does not run "
+                       "(remove it with dpkg --purge %s to run the test)" % (PACKAGE, PACKAGE))
+            print("SKIPPED: " + message, file=sys.stderr)
+            raise unittest.SkipTest(message)
         cls.dir = tempfile.mkdtemp(prefix="brv-package-")
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         # From the build folder as the test command left it: cpack packs what
@@ -133,6 +165,19 @@ class PackageTest(unittest.TestCase):
         if installed() or left:
             raise AssertionError("the package left behind: %r" % left)
 
+    # What the checkers say of it: nothing.
+
+    def test_lintian_desktop_file_validate_and_appstreamcli_find_nothing(self):
+        for argv in (["lintian", "-I", "-E", "--pedantic", self.deb],
+                     ["desktop-file-validate", ENTRY],
+                     ["appstreamcli", "validate", "--no-net", "--pedantic", METAINFO]):
+            with self.subTest(tool=argv[0]):
+                if shutil.which(argv[0]) is None:
+                    raise AssertionError(argv[0] + " is needed to check the package (see scripts/setup)")
+                r = run(argv, timeout=300)
+                self.assertEqual(findings(argv[0], r.stdout + r.stderr), [], " ".join(argv))
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
     # What the package holds.
 
     def test_files_are_exactly_the_programs_entry_icons_manuals_docs_and_samples(self):
@@ -147,15 +192,16 @@ class PackageTest(unittest.TestCase):
             self.assertRegex(listing, re.escape(mode) + r" root/root .* \." + re.escape(path) + r"\n")
 
     def test_dependencies(self):
-        fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends"],
-                     check=True).stdout
+        fields = run(["dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends",
+                      "Suggests"], check=True).stdout
         with open(os.path.join(harness.SOURCE, "CMakeLists.txt")) as f:
             version = re.search(r"project\(\s*\S+\s+VERSION\s+([0-9.]+)", f.read()).group(1)
         self.assertIn("Package: brvintro\n", fields)
         self.assertIn("Version: %s\n" % version, fields)
         arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
         self.assertIn("Architecture: %s\n" % arch, fields)
-        depends = [d.strip().split()[0] for d in fields.split("Depends:", 1)[1].split(",")]
+        self.assertIn("Suggests: graphviz\n", fields)  # for brvintro-pages map
+        depends = [d.strip().split()[0] for d in fields.split("Depends:", 1)[1].split("\n")[0].split(",")]
         for needed in ("fonts-liberation2", "qt6-qpa-plugins", "libc6", "libstdc++6", "libcups2",
                        "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6"):
             self.assertIn(needed, depends)
@@ -179,17 +225,32 @@ class PackageTest(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(INSTALLED_SAMPLES, picture["path"].replace("\\", "/"))),
                                 picture["path"])
 
-    def test_installed_intro_shows_the_installed_samples_and_closes_with_0(self):
+    def test_desktop_entry_starts_the_sample_tour_on_its_titled_first_page(self):
         r = run(["/usr/bin/brvintro", "--version"], timeout=30)
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^brvintro [0-9]+\.[0-9]+\.[0-9]+\n$")
+        entry = desktop_entry()
+        argv = entry["Exec"].split()
         with harness.XSession() as x:
-            p = x.start_intro([], cwd=INSTALLED_SAMPLES, program="/usr/bin/brvintro")
+            # As a launcher does it: the program found on the PATH, started
+            # in the entry's folder.
+            program = shutil.which(argv[0], path=x.env.get("PATH", os.defpath))
+            self.assertEqual(program, "/usr/bin/brvintro")
+            p = x.start([program] + argv[1:], cwd=entry["Path"])
             wid = p.window()
             self.assertEqual(x.geometry(wid)[2], 549)
             # Its bitmaps were found and read: no error box besides the window.
             time.sleep(0.5)
             self.assertEqual(x.visible_windows_of(p.pid), [wid])
+            # The desktop matches the window to the entry by its class.
+            self.assertIn('"%s"' % entry["StartupWMClass"], x.xprop(wid, "WM_CLASS"))
+            # Page 1 has its title: gradient letters between the page number
+            # and the title's bottom. A page file not found shows none.
+            shot = x.screenshot(wid, "entry.png")
+            top, bottom = TITLE_ROWS
+            letters = sum(1 for r, g, b in shot.region(0, top, 549, bottom)
+                          if r == 255 and b == 0 and (255 - g) % 17 == 0)
+            self.assertGreater(letters, 300)
             x.key(wid, "Escape")
             self.assertEqual(p.wait(10), 0)
 
@@ -217,26 +278,44 @@ class PackageTest(unittest.TestCase):
                 self.assertRegex(text, r"(?m)^\s+" + re.escape(command) + r" - ")
 
     def test_desktop_entry_and_icons(self):
-        with open("/usr/share/applications/brvintro.desktop") as f:
-            lines = f.read().splitlines()
-        self.assertEqual(lines[0], "[Desktop Entry]")
-        entry = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+        entry = desktop_entry()
         self.assertEqual(entry["Name"], "Brivant Intro")
         self.assertEqual(entry["Exec"], "brvintro")
+        self.assertEqual(entry["Path"], INSTALLED_SAMPLES)
+        self.assertTrue(os.path.isfile(os.path.join(entry["Path"], "BRVIntro.ini")))
         self.assertEqual(entry["Icon"], "brvintro")
         self.assertEqual(entry["Type"], "Application")
         self.assertIn("Utility", entry["Categories"].split(";"))
+        self.assertIn("tour", entry["Keywords"].split(";"))
         self.assertTrue(os.access("/usr/bin/" + entry["Exec"], os.X_OK))
-        for size in (16, 32):
+        # The icons are the generator's, each of the size its folder names.
+        for size in ICON_SIZES:
             with self.subTest(size=size):
-                with open("/usr/share/icons/hicolor/%dx%d/apps/brvintro.png" % (size, size), "rb") as f:
+                with open(ICONS + "/%dx%d/apps/brvintro.png" % (size, size), "rb") as f:
                     installed_icon = f.read()
-                with open(os.path.join(harness.SOURCE, "resources", "images", "mainicon%d.png" % size), "rb") as f:
+                source = ("images/mainicon%d.png" if size <= 32 else "icons/brvintro%d.png") % size
+                with open(os.path.join(harness.SOURCE, "resources", source), "rb") as f:
                     self.assertEqual(installed_icon, f.read())
                 # PNG header: width and height in the IHDR chunk.
                 self.assertEqual(installed_icon[:8], b"\x89PNG\r\n\x1a\n")
                 self.assertEqual((int.from_bytes(installed_icon[16:20], "big"),
                                   int.from_bytes(installed_icon[20:24], "big")), (size, size))
+        with open(ICONS + "/scalable/apps/brvintro.svg", "rb") as f:
+            svg = f.read()
+        with open(os.path.join(harness.SOURCE, "resources", "icons", "brvintro.svg"), "rb") as f:
+            self.assertEqual(svg, f.read())
+        self.assertIn(b'viewBox="0 0 128 128"', svg)
+
+    def test_licence_and_changelog(self):
+        with open(DOC + "/copyright") as f:
+            copyright_file = f.read()
+        self.assertTrue(copyright_file.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("Copyright: 2026 The Brivant Intro authors\nLicense: Expat\n", copyright_file)
+        with gzip.open(DOC + "/changelog.gz", "rt") as f:
+            first = f.readline()
+        r = run(["dpkg-deb", "-f", self.deb, "Version"], check=True)
+        self.assertEqual(first, "brvintro (%s) unstable; urgency=medium\n" % r.stdout.strip())
 
 
 if __name__ == "__main__":
