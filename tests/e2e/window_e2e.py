@@ -89,7 +89,7 @@ class WindowTest(harness.SessionTest):
         self.assertIn("_NET_WM_WINDOW_TYPE_NORMAL", self.x.xprop(wid, "_NET_WM_WINDOW_TYPE"))
         wm_class = self.x.xprop(wid, "WM_CLASS").split("=", 1)[1].strip()
         instance, cls = (v.strip().strip('"') for v in wm_class.split(","))
-        with open(os.path.join(harness.SOURCE, "packaging", "brvintro.desktop")) as f:
+        with open(os.path.join(harness.BUILD, "packaging", "brvintro.desktop")) as f:  # as installed
             entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
         # Task bars name the window by the entry whose StartupWMClass is its class.
         self.assertEqual(entry["Name"], "Brivant Intro")
