@@ -78,8 +78,8 @@ QImage paper()
     // on the light ones, only the deepest scratches reach the darkest.
     static constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     constexpr int levels = 8;
-    constexpr double darkest = 0.40;
-    constexpr double span = 0.55;
+    constexpr double darkest = 0.36;
+    constexpr double span = 0.50;
     std::array<bool, levels> used{};
     QImage img(size, size, QImage::Format_RGB32);
     for (int y = 0; y < size; ++y) {
