@@ -6,10 +6,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <poll.h>
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
+
+#include "xdg-activation-v1-client-protocol.h"
 
 #include <chrono>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -132,6 +138,126 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   timer->start(kFramePollStep.count());
 }
 
+// The launcher's time in a startup id ("..._TIME<milliseconds>"), 0 if none.
+uint32_t StartupTime(const std::string& startupId) {
+  const std::size_t at = startupId.rfind("_TIME");
+  if (at == std::string::npos) return 0;
+  char* end = nullptr;
+  const unsigned long long time = std::strtoull(startupId.c_str() + at + 5, &end, 10);
+  return (end != startupId.c_str() + at + 5 && *end == '\0' && time <= UINT32_MAX) ? static_cast<uint32_t>(time) : 0;
+}
+
+// Sends one startup notification message ("remove: ID=..."), split into the
+// 20-byte pieces the protocol asks for.
+void SendStartupMessage(xcb_connection_t* c, xcb_window_t root, const std::string& text) {
+  const xcb_atom_t begin = Atom(c, "_NET_STARTUP_INFO_BEGIN");
+  const xcb_atom_t more = Atom(c, "_NET_STARTUP_INFO");
+  // The messages need a window of ours that stays until they are read.
+  const xcb_window_t sender = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, sender, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const std::string message = text + '\0';
+  for (std::size_t at = 0; at < message.size(); at += 20) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 8;
+    event.window = sender;
+    event.type = at == 0 ? begin : more;
+    std::memcpy(event.data.data8, message.data() + at, std::min<std::size_t>(20, message.size() - at));
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+  }
+  xcb_destroy_window(c, sender);
+  xcb_flush(c);
+}
+
+// Asks the window manager to activate the window as of the second start's
+// launch, which focus-stealing prevention accepts where it refuses an
+// older time, and ends the launcher's startup notification.
+void ActivateWithStartupId(QWidget* window, const std::string& startupId) {
+  xcb_connection_t* c = X11Connection();
+  if (c == nullptr || startupId.empty()) return;
+  const xcb_window_t root = RootOf(c);
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (const uint32_t time = StartupTime(startupId)) {
+    // source 1: an application's request
+    SendToRoot(c, root, id, Atom(c, "_NET_ACTIVE_WINDOW"), {1, time, 0, 0, 0});
+  }
+  std::string quoted;
+  for (const char ch : startupId) {
+    if (ch == '"' || ch == '\\') quoted += '\\';
+    quoted += ch;
+  }
+  SendStartupMessage(c, root, "remove: ID=\"" + quoted + "\"");
+}
+
+constexpr int kWaylandAnswerBoundMs = 500;
+// How long the desktop has to bring the window forward before its refusal
+// is reported.
+constexpr int kRefusalCheckMs = 1000;
+
+// Waits for the compositor's answers on our own queue, as long as the bound
+// allows. False when it did not answer in time.
+bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) {
+  bool done = false;
+  wl_callback* sync = wl_display_sync(wrapped);
+  static const wl_callback_listener listener{[](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback_add_listener(sync, &listener, &done);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaylandAnswerBoundMs);
+  while (!done) {
+    while (wl_display_prepare_read_queue(display, queue) != 0) wl_display_dispatch_queue_pending(display, queue);
+    if (done) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    wl_display_flush(display);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    wl_display_read_events(display);
+    wl_display_dispatch_queue_pending(display, queue);
+  }
+  wl_callback_destroy(sync);
+  return done;
+}
+
+// Hands the second start's activation token to the compositor for our
+// window (xdg_activation_v1). False where it cannot be handed over.
+bool ActivateWithToken(QWidget* window, const std::string& token) {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  if (native == nullptr || token.empty() || window->windowHandle() == nullptr) return false;
+  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+  auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window->windowHandle()));
+  if (display == nullptr || surface == nullptr) return false;
+  // Our own queue, so that Qt's handling of the display is not disturbed.
+  wl_event_queue* queue = wl_display_create_queue(display);
+  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+  wl_registry* registry = wl_display_get_registry(wrapped);
+  xdg_activation_v1* activation = nullptr;
+  static const wl_registry_listener listener{
+      [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+        auto** found = static_cast<xdg_activation_v1**>(data);
+        if (*found == nullptr && std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
+          *found = static_cast<xdg_activation_v1*>(wl_registry_bind(r, name, &xdg_activation_v1_interface, 1));
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  wl_registry_add_listener(registry, &listener, &activation);
+  RoundTrip(display, wrapped, queue);
+  const bool handed = activation != nullptr;
+  if (activation != nullptr) {
+    xdg_activation_v1_activate(activation, token.c_str(), surface);
+    xdg_activation_v1_destroy(activation);
+  }
+  wl_registry_destroy(registry);
+  wl_display_flush(display);
+  wl_proxy_wrapper_destroy(wrapped);
+  wl_event_queue_destroy(queue);
+  return handed;
+}
+
 }  // namespace
 
 void CentreByFrame(QWidget* window) {
@@ -171,11 +297,23 @@ bool KeepAboveOffered() {
 
 void BringForward(QWidget* window, const ActivationHint& hint) {
   if (!window) return;
-  (void)hint;
   window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window->show();
   window->raise();
-  window->activateWindow();
+  const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+  if (!(wayland && ActivateWithToken(window, hint.activationToken))) {
+    window->activateWindow();
+    ActivateWithStartupId(window, hint.startupId);
+  }
+  // The desktop may refuse: the window goes on as it is, and the user is told why.
+  const bool noToken = wayland && hint.activationToken.empty();
+  QTimer::singleShot(kRefusalCheckMs, window, [window, noToken] {
+    if (window->isActiveWindow()) return;
+    std::fputs(noToken ? "brvintro: the desktop did not bring the window forward (the second start had no "
+                         "activation token)\n"
+                       : "brvintro: the desktop did not bring the window forward\n",
+               stderr);
+  });
 }
 
 }  // namespace brv

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "singleinstance.h"
+
 class QWidget;
 
 namespace brv {
@@ -30,14 +32,6 @@ void CentreByFrame(QWidget* window);
 // False where the desktop offers no way to keep a window above the others:
 // natively on Wayland, or an X11 window manager without _NET_WM_STATE_ABOVE.
 bool KeepAboveOffered();
-
-// What a second start hands over so that the desktop lets the running copy
-// take the focus: the launcher's startup id (X11) and activation token
-// (Wayland). Either may be empty.
-struct ActivationHint {
-  std::string startupId;
-  std::string activationToken;
-};
 
 // Un-minimises, raises and activates the window, using the hint where the
 // desktop asks for one.

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   // else: no window, no command line, no page file, no settings.
   brv::InstanceMarker marker = brv::InstanceMarker::Acquire();
   if (marker.alreadyRunning()) {
-    brv::SendComeForward(marker, brv::kApplicationTitle);
+    brv::SendComeForward(marker, brv::kApplicationTitle, brv::ActivationHintFromEnvironment());
     return 0;
   }
 
@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
   brv::ComeForwardServer server;
   if (marker.held()) server.listen(marker, QString::fromLatin1(brv::kApplicationTitle));
   QObject::connect(&server, &brv::ComeForwardServer::comeForward, &frmHelp,
-                   [&frmHelp] { brv::BringForward(&frmHelp); });
+                   [&frmHelp](const QString& startupId, const QString& activationToken) {
+                     brv::BringForward(&frmHelp, {startupId.toStdString(), activationToken.toStdString()});
+                   });
   frmHelp.show();
   if (!brv::KeepAboveOffered())
     std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);

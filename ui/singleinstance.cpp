@@ -22,7 +22,6 @@ namespace brv {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
-constexpr std::size_t kRequestLength = sizeof(kComeForwardRequest) - 1;
 // Long enough for a busy running copy to accept, short enough that a second
 // start never lingers.
 constexpr long kConnectTimeoutUs = 250'000;
@@ -164,7 +163,61 @@ std::string InstanceMarker::socketPath(const std::string& title) const {
   return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
 }
 
-bool SendComeForward(const InstanceMarker& marker, const std::string& title) {
+namespace {
+
+constexpr std::string_view kStartupIdKey = "startup-id ";
+constexpr std::string_view kActivationTokenKey = "activation-token ";
+
+bool UsableHint(std::string_view value) {
+  if (value.empty() || value.size() > kMaxHintLength) return false;
+  for (const char c : value)
+    if (c < 0x21 || c > 0x7e) return false;
+  return true;
+}
+
+}  // namespace
+
+ActivationHint ActivationHintFromEnvironment() {
+  const char* startupId = std::getenv("DESKTOP_STARTUP_ID");
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  return ActivationHint{startupId ? startupId : "", token ? token : ""};
+}
+
+std::string ComeForwardRequest(const ActivationHint& hint) {
+  std::string request = kComeForwardRequest;
+  if (UsableHint(hint.startupId)) request.append(kStartupIdKey).append(hint.startupId) += '\n';
+  if (UsableHint(hint.activationToken)) request.append(kActivationTokenKey).append(hint.activationToken) += '\n';
+  return request;
+}
+
+std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message) {
+  const std::string_view first = kComeForwardRequest;
+  if (message.substr(0, first.size()) != first) return std::nullopt;
+  message.remove_prefix(first.size());
+  ActivationHint hint;
+  bool haveStartupId = false;
+  bool haveToken = false;
+  while (!message.empty()) {
+    const std::size_t end = message.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = message.substr(0, end);
+    message.remove_prefix(end + 1);
+    if (line.substr(0, kStartupIdKey.size()) == kStartupIdKey && !haveStartupId) {
+      hint.startupId = line.substr(kStartupIdKey.size());
+      haveStartupId = true;
+      if (!UsableHint(hint.startupId)) return std::nullopt;
+    } else if (line.substr(0, kActivationTokenKey.size()) == kActivationTokenKey && !haveToken) {
+      hint.activationToken = line.substr(kActivationTokenKey.size());
+      haveToken = true;
+      if (!UsableHint(hint.activationToken)) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return hint;
+}
+
+bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint) {
   const std::string path = marker.socketPath(title);
   if (path.empty()) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -180,9 +233,10 @@ bool SendComeForward(const InstanceMarker& marker, const std::string& title) {
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     bool ok = false;
     const uid_t peer = PeerUid(fd, &ok);
+    const std::string request = ComeForwardRequest(hint);
+    // Far below the socket's buffer: one send takes it whole or fails.
     if (ok && peer == ::getuid())
-      sent = ::send(fd, kComeForwardRequest, kRequestLength, MSG_NOSIGNAL) ==
-             static_cast<ssize_t>(kRequestLength);
+      sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   }
   ::close(fd);
   return sent;
@@ -281,7 +335,7 @@ void ComeForwardServer::accept() {
     }
     ++open_;
     auto* connection = new Connection(fd, this);
-    connect(&connection->timer(), &QTimer::timeout, this, [this, connection] { finish(connection, false); });
+    connect(&connection->timer(), &QTimer::timeout, this, [this, connection] { finish(connection, std::nullopt); });
     connect(&connection->notifier(), &QSocketNotifier::activated, this,
             [this, connection] { read(connection); });
     connection->timer().start(kTimeoutMs);
@@ -290,7 +344,7 @@ void ComeForwardServer::accept() {
 
 void ComeForwardServer::read(Connection* connection) {
   if (!connection->open()) return;
-  const QByteArray expected(kComeForwardRequest, static_cast<int>(kRequestLength));
+  const QByteArray expected(kComeForwardRequest);
   QByteArray& got = connection->got();
   char buffer[kReadBound];
   for (;;) {
@@ -298,30 +352,31 @@ void ComeForwardServer::read(Connection* connection) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more may come
     if (n < 0) {
-      finish(connection, false);
+      finish(connection, std::nullopt);
       return;
     }
     // A request counts only once the peer has closed its side after it.
     if (n == 0) {
-      finish(connection, got == expected);
+      finish(connection, ParseComeForwardRequest(std::string_view(got.constData(), got.size())));
       return;
     }
     got.append(buffer, static_cast<qsizetype>(n));
-    if (got.size() > expected.size() || !expected.startsWith(got)) {
-      finish(connection, false);
+    const bool wrongStart = got.size() < expected.size() ? !expected.startsWith(got) : !got.startsWith(expected);
+    if (got.size() > kReadBound || wrongStart) {
+      finish(connection, std::nullopt);
       return;
     }
   }
 }
 
-void ComeForwardServer::finish(Connection* connection, bool heard) {
+void ComeForwardServer::finish(Connection* connection, const std::optional<ActivationHint>& heard) {
   if (!connection->open()) return;
   connection->close();
   --open_;
   // Called from the connection's own watch or timer: delete it afterwards.
   connection->deleteLater();
   if (heard)
-    emit comeForward();
+    emit comeForward(QString::fromStdString(heard->startupId), QString::fromStdString(heard->activationToken));
   else
     emit dropped();
 }

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 class QSocketNotifier;
@@ -61,13 +63,35 @@ class InstanceMarker {
   std::string folder_;
 };
 
-// The one request the running copy answers.
+// The one request the running copy answers: this line, then at most one line
+// "startup-id ID" and one "activation-token TOKEN".
 inline constexpr char kComeForwardRequest[] = "come-forward\n";
+
+// What a second start hands over so that the desktop lets the running copy
+// take the focus: the launcher's startup id (X11) and activation token
+// (Wayland). Either may be empty.
+struct ActivationHint {
+  std::string startupId;
+  std::string activationToken;
+  bool operator==(const ActivationHint&) const = default;
+};
+
+// The longest id or token passed on; a longer one, or one with blanks or
+// other than printable ASCII, is left out.
+inline constexpr std::size_t kMaxHintLength = 255;
+
+// DESKTOP_STARTUP_ID and XDG_ACTIVATION_TOKEN of this process.
+ActivationHint ActivationHintFromEnvironment();
+
+// The request with the hint's usable parts, and the hint from a whole
+// request, or nothing when the message is not exactly such a request.
+std::string ComeForwardRequest(const ActivationHint& hint);
+std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message);
 
 // Second copy: asks the running copy with this title to come forward. True when
 // the request was handed to a running copy of the same user; false when none
 // listens (nothing is sent then). Bounded by a short timeout.
-bool SendComeForward(const InstanceMarker& marker, const std::string& title);
+bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint = {});
 
 // First copy: listens beside the marker and emits comeForward() for each peer of
 // the same user that sends exactly the request and closes. Everything else is
@@ -89,11 +113,12 @@ class ComeForwardServer : public QObject {
   void setAcceptedUid(uid_t uid) { acceptedUid_ = uid; }
 
   static constexpr int kMaxConnections = 16;
-  static constexpr int kReadBound = 64;
+  // The longest request: its line and both hints at their longest.
+  static constexpr int kReadBound = 640;
   static constexpr int kTimeoutMs = 2000;
 
  signals:
-  void comeForward();
+  void comeForward(const QString& startupId, const QString& activationToken);
   // A connection was closed without a request (foreign peer, wrong or
   // oversized message, silence, too many connections).
   void dropped();
@@ -102,7 +127,7 @@ class ComeForwardServer : public QObject {
   class Connection;
   void accept();
   void read(Connection* connection);
-  void finish(Connection* connection, bool heard);
+  void finish(Connection* connection, const std::optional<ActivationHint>& heard);
 
   int listenFd_ = -1;
   QSocketNotifier* acceptNotifier_ = nullptr;

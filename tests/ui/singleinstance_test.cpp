@@ -304,6 +304,58 @@ TEST_F(ServerTest, AnythingButTheRequestIsDropped) {
   }
 }
 
+TEST_F(ServerTest, TheSecondStartsHintsArriveWithTheRequest) {
+  const ActivationHint hint{"launcher-12-host-brvintro-0_TIME4711", "0f3c2a9e-token"};
+  EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro", hint));
+  ASSERT_TRUE(WaitFor(forward_, 1));
+  EXPECT_EQ(forward_.at(0).at(0).toString().toStdString(), hint.startupId);
+  EXPECT_EQ(forward_.at(0).at(1).toString().toStdString(), hint.activationToken);
+  // A hint that cannot be passed on is left out; the request still counts.
+  EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro", {"two words", std::string(300, 't')}));
+  ASSERT_TRUE(WaitFor(forward_, 2));
+  EXPECT_EQ(forward_.at(1).at(0).toString(), QString());
+  EXPECT_EQ(forward_.at(1).at(1).toString(), QString());
+}
+
+TEST(ComeForwardRequestTest, HintsGoAsLinesAndOnlyWholeRequestsAreRead) {
+  struct Case {
+    std::string message;
+    std::optional<ActivationHint> read;
+  };
+  const std::string longest(kMaxHintLength, 'k');
+  const Case cases[] = {
+      {"come-forward\n", ActivationHint{}},
+      {"come-forward\nstartup-id id_TIME5\n", ActivationHint{"id_TIME5", ""}},
+      {"come-forward\nactivation-token tok\n", ActivationHint{"", "tok"}},
+      {"come-forward\nactivation-token tok\nstartup-id id\n", ActivationHint{"id", "tok"}},
+      {"come-forward\nstartup-id " + longest + "\n", ActivationHint{longest, ""}},
+      // Not a request: a hint twice, unknown, empty, too long, with a blank or
+      // a control character, or a line cut off.
+      {"come-forward\nstartup-id a\nstartup-id b\n", std::nullopt},
+      {"come-forward\ndisplay :0\n", std::nullopt},
+      {"come-forward\nstartup-id \n", std::nullopt},
+      {"come-forward\nstartup-id " + longest + "k\n", std::nullopt},
+      {"come-forward\nactivation-token a b\n", std::nullopt},
+      {"come-forward\nactivation-token a\tb\n", std::nullopt},
+      {"come-forward\nstartup-id id", std::nullopt},
+      {"come-forward\n\n", std::nullopt},
+      {"startup-id id\ncome-forward\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.message.substr(0, 60)));
+    const std::optional<ActivationHint> read = ParseComeForwardRequest(c.message);
+    ASSERT_EQ(read.has_value(), c.read.has_value());
+    if (read) {
+      EXPECT_EQ(*read, *c.read);
+    }
+  }
+  // What the second copy sends is read back as it was.
+  const ActivationHint hint{"host-1-2_TIME77", "abc-DEF.123"};
+  EXPECT_EQ(ParseComeForwardRequest(ComeForwardRequest(hint)), hint);
+  EXPECT_EQ(ComeForwardRequest({"a b", "\x7f"}), kComeForwardRequest);
+  EXPECT_LE(ComeForwardRequest({longest, longest}).size(), static_cast<std::size_t>(ComeForwardServer::kReadBound));
+}
+
 TEST_F(ServerTest, OversizedMessageIsCutOffWithoutStallingTheWindow) {
   const QString path = server_.socketPath();
   const std::string big(1 << 20, 'y');
