@@ -99,6 +99,14 @@ QPoint CentredPosition(const QWidget* window, const QMargins& frame) {
           area.y() + std::max(0, (area.height() - outer.height()) / 2) + frame.top()};
 }
 
+// Places the window's client area, whatever Qt knows of the frame by then.
+void PlaceClient(QWidget* window, const QPoint& client) {
+  if (QWindow* handle = window->windowHandle())
+    handle->setPosition(client);
+  else
+    window->move(client);
+}
+
 // left, right, top, bottom as the window manager set them on the window.
 std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
   const std::vector<uint32_t> v = Cardinals(c, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
@@ -131,7 +139,7 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
     const std::optional<QMargins> frame = FrameExtents(c, id);
     const bool late = std::chrono::steady_clock::now() >= deadline;
     if (!frame && !late) return;
-    if (frame) window->move(CentredPosition(window, *frame) - QPoint(frame->left(), frame->top()));
+    if (frame) PlaceClient(window, CentredPosition(window, *frame));
     window->setWindowOpacity(1.0);
     timer->deleteLater();
   });
@@ -263,12 +271,12 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
 void CentreByFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) {
-    window->move(CentredPosition(window, QMargins()));
+    PlaceClient(window, CentredPosition(window, QMargins()));
     return;
   }
   const auto id = static_cast<xcb_window_t>(window->winId());
   const std::optional<QMargins> frame = ExpectedFrame(c, id);
-  window->move(CentredPosition(window, frame.value_or(QMargins())));
+  PlaceClient(window, CentredPosition(window, frame.value_or(QMargins())));
   if (frame) return;
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);

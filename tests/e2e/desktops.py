@@ -87,6 +87,7 @@ class Desktop:
         with open(self.path(name + ".out"), "wb") as out, open(self.path(name + ".err"), "wb") as err:
             p = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.dir, stdout=out, stderr=err,
                                  stdin=subprocess.DEVNULL)
+        p.err_path = self.path(name + ".err")
         self._procs.append(p)
         return p
 
@@ -132,6 +133,26 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.close()
+
+    # X11 windows, on every desktop here (an X display is always there).
+
+    def xprop(self, *args):
+        return self.run(["xprop"] + list(args), timeout=10)
+
+    def xid(self, wm_class):
+        for wid in re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST")):
+            if re.search(r'"%s"' % wm_class, self.xprop("-id", wid, "WM_CLASS"), re.I):
+                return wid
+        return None
+
+    def client_size(self, wm_class):
+        info = self.run(["xwininfo", "-id", self.xid(wm_class)], timeout=10)
+        return tuple(int(re.search(k + r":\s+(\d+)", info).group(1)) for k in ("Width", "Height"))
+
+    def opaque(self, wm_class):
+        """No opacity set, or fully opaque."""
+        out = self.xprop("-id", self.xid(wm_class), "_NET_WM_WINDOW_OPACITY")
+        return "=" not in out or out.split("=")[1].strip() in ("4294967295", "0xffffffff")
 
     # The intro and another window.
 
@@ -180,9 +201,6 @@ class Desktop:
 class X11Desktop(Desktop):
     """Windows read from the EWMH properties of an X display."""
 
-    def xprop(self, *args):
-        return self.run(["xprop"] + list(args), timeout=10)
-
     def windows(self):
         stacking = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST_STACKING"))
         active = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_ACTIVE_WINDOW"))
@@ -202,12 +220,6 @@ class X11Desktop(Desktop):
                               (x - left, y - top, w + left + right, h + top + bottom),
                               "_NET_WM_STATE_ABOVE" in props, "Iconic" in props, int(wid, 16) == active, i, True))
         return res
-
-    def xid(self, wm_class):
-        for wid in re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST")):
-            if re.search(r'"%s"' % wm_class, self.xprop("-id", wid, "WM_CLASS"), re.I):
-                return wid
-        return None
 
     def minimize(self, wm_class):
         self.run(["xdotool", "windowminimize", self.xid(wm_class)])
@@ -338,7 +350,7 @@ class KWin(Desktop):
     name = "kwin"
 
     def up(self):
-        self.need("kwin_wayland", "Xwayland", "dbus-daemon", "gdbus", "xmessage")
+        self.need("kwin_wayland", "Xwayland", "dbus-daemon", "gdbus", "xmessage", "xprop", "xwininfo")
         self.bus("DBUS_SESSION_BUS_ADDRESS")
         # The installed file carries a file capability that a container's bounding
         # set may lack, and then it cannot be run at all; a plain copy can.

@@ -1,0 +1,201 @@
+"""The intro on the desktops people use, started as a user's session starts
+it (WAYLAND_DISPLAY and DISPLAY both set, QT_QPA_PLATFORM unset), and seen
+from the compositor's side: its size, centred by its frame, above another
+active window, focused at first show, brought forward by a second start,
+restored by a start after a minimise, a blank title bar. Natively on Wayland
+it does what the compositor allows.
+
+GNOME Shell (plain mutter where the shell is missing) and kwin run headless;
+a desktop that cannot start here is skipped with the reason."""
+
+import json
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import desktops  # noqa: E402
+
+INTRO_SIZE = (549, 540)  # the sample's page 1 keeps the normal height
+# A second start must end at once, whatever the compositor does.
+SECOND_START_BOUND_S = 5
+
+
+def wait(predicate, timeout=5.0, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class DesktopBase:
+    """One desktop, started for one test."""
+
+    make_desktop = None
+
+    def desktop(self):
+        try:
+            d = type(self).make_desktop()
+            d.__enter__()
+        except desktops.Unavailable as e:
+            self.skipTest(str(e))
+        self.addCleanup(d.close)
+        return d
+
+    def launch_hint(self, d):
+        """What the desktop's launcher hands a program it starts; nothing here."""
+        return {}
+
+    def report(self, d, **figures):
+        # The figures, for a person reading the test log.
+        print("\n%s: %s" % (d.name, json.dumps(figures)), file=sys.stderr)
+
+    def intro(self, d):
+        return d.window("brvintro")
+
+    def assert_in_front(self, d, what):
+        intro = wait(lambda: (w := self.intro(d)) and w.focus and not w.minimized and w)
+        self.assertTrue(intro, "%s: %s: not focused and shown: %r" % (d.name, what, self.intro(d)))
+        peer = d.window("xmessage")
+        self.assertGreater(intro.stack, peer.stack, "%s: %s: below the other window" % (d.name, what))
+
+    def second_start(self, d, what):
+        rc, took, err = d.run_intro(self.launch_hint(d), timeout=20)
+        self.assertEqual(rc, 0, "%s: %s" % (what, err))
+        self.assertLess(took, SECOND_START_BOUND_S, what)
+        return took
+
+
+class DesktopCase(DesktopBase):
+    """The whole life of the intro in one session, step by step."""
+
+    def test_as_a_session_starts_it(self):
+        d = self.desktop()
+        first = d.start_intro()
+        intro = d.settled("brvintro")
+        self.assertIsNotNone(intro, "%s: no intro window; stderr: %s" % (d.name, desktops._read(first.err_path)))
+        self.assertTrue(intro.x11, "%s: not run through X11 although an X display is there" % d.name)
+        fx, fy, fw, fh = intro.frame
+        centre_offset = (fx - (desktops.WIDTH - fw) // 2, fy - (desktops.HEIGHT - fh) // 2)
+        self.assertEqual(d.client_size("brvintro"), INTRO_SIZE)
+        for axis, off in zip("xy", centre_offset):
+            self.assertLessEqual(abs(off), 1, "%s: frame %s is %d px off centre in %s" % (
+                d.name, intro.frame, off, axis))
+        self.assertTrue(intro.focus, "%s: not focused at first show" % d.name)
+        self.assertTrue(intro.above, "%s: not kept above" % d.name)
+        self.assertEqual((intro.title or "").strip(), "", "%s: title bar text %r" % (d.name, intro.title))
+        self.assertTrue(d.opaque("brvintro"), "%s: the window stayed transparent" % d.name)
+
+        peer = d.start_peer()
+        self.assertTrue(peer and peer.focus, "%s: the other window did not become active" % d.name)
+        intro = self.intro(d)
+        self.assertFalse(intro.focus)
+        self.assertGreater(intro.stack, peer.stack, "%s: not above the active window" % d.name)
+
+        took2 = self.second_start(d, "second start")
+        self.assert_in_front(d, "after a second start")
+
+        d.activate("xmessage")
+        wait(lambda: d.window("xmessage").focus)
+        d.minimize("brvintro")
+        minimized = bool(wait(lambda: self.intro(d).minimized, 2))
+        took3 = self.second_start(d, "start after a minimise")
+        self.assert_in_front(d, "after a start after a minimise")
+        self.assertTrue(first.poll() is None, "%s: the first copy ended" % d.name)
+        self.report(d, frame=list(intro.frame), centre_offset=centre_offset, minimized_by_desktop=minimized,
+                    second_start_s=round(took2, 3), third_start_s=round(took3, 3))
+        if not minimized:
+            # The window offers no minimise (its title bar has a close box only), and
+            # some window managers hold to that; then there is nothing to restore.
+            print("%s: refused to minimise the intro window" % d.name, file=sys.stderr)
+
+
+class NativeWaylandCase(DesktopBase):
+    """The user's own QT_QPA_PLATFORM=wayland: what the compositor allows."""
+
+    def desktop(self):
+        d = super().desktop()
+        if type(d) is desktops.Mutter:
+            self.skipTest("mutter without the shell lists no native Wayland windows")
+        return d
+
+    def launch_hint(self, d):
+        return {"QT_QPA_PLATFORM": "wayland"}
+
+    def test_native_wayland_when_the_user_asks_for_it(self):
+        d = self.desktop()
+        first = d.start_intro({"QT_QPA_PLATFORM": "wayland"})
+        intro = d.settled("brvintro")
+        self.assertIsNotNone(intro, "%s: no intro window" % d.name)
+        self.assertFalse(intro.x11, "%s: the user's platform was not taken" % d.name)
+        self.assertEqual((intro.title or "").strip(), "")
+        self.assertTrue(intro.focus, "%s: not focused at first show" % d.name)
+        d.start_peer()
+        took = self.second_start(d, "second start")
+        expected = self.native_activation_expected(d)
+        if expected:
+            self.assert_in_front(d, "after a second start")
+        time.sleep(1.2)  # the refusal, if any, is told after a second
+        err = desktops._read(first.err_path)
+        lines = [line for line in err.splitlines() if line.startswith("brvintro:")]
+        self.assertIn("brvintro: this desktop does not let the window stay above other windows", lines)
+        refused = [line for line in lines if "did not bring the window forward" in line]
+        self.assertEqual(len(refused), 0 if expected else 1, lines)
+        self.assertTrue(first.poll() is None, "%s: the first copy ended" % d.name)
+        self.report(d, platform="wayland", frame=list(intro.frame), focused_first=intro.focus,
+                    above_offered=False, forward_by_second=expected, second_start_s=round(took, 3),
+                    messages=lines)
+
+
+class GnomeLaunch:
+    """Starts as the shell's own launcher does: with a startup id that is also
+    the activation token (a GLib launch context)."""
+
+    TOKEN_JS = (
+        "(() => { const Gio = imports.gi.Gio;"
+        " const ctx = global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1);"
+        " const info = Gio.AppInfo.create_from_commandline('brvintro', 'brvintro',"
+        " Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION);"
+        " return ctx.get_startup_notify_id(info, []); })()")
+
+    def launch_hint(self, d):
+        hint = super().launch_hint(d)
+        if isinstance(d, desktops.GnomeShell):
+            token = d.eval(self.TOKEN_JS)
+            hint.update(DESKTOP_STARTUP_ID=token, XDG_ACTIVATION_TOKEN=token)
+        return hint
+
+    def native_activation_expected(self, d):
+        return isinstance(d, desktops.GnomeShell)
+
+
+class OpenboxTest(DesktopCase, unittest.TestCase):
+    make_desktop = desktops.Openbox
+
+
+class GnomeTest(GnomeLaunch, DesktopCase, unittest.TestCase):
+    make_desktop = staticmethod(desktops.gnome)
+
+
+class KWinTest(DesktopCase, unittest.TestCase):
+    make_desktop = desktops.KWin
+
+
+class GnomeNativeTest(GnomeLaunch, NativeWaylandCase, unittest.TestCase):
+    make_desktop = staticmethod(desktops.gnome)
+
+
+class KWinNativeTest(NativeWaylandCase, unittest.TestCase):
+    make_desktop = desktops.KWin
+
+    def native_activation_expected(self, d):
+        # Started from a plain shell there is no token to hand over.
+        return False
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
