@@ -73,7 +73,8 @@ std::optional<FoundPicture> FindByParts(const std::string& path) {
     std::optional<std::string> best;
     std::error_code ec;
     const fs::path folder = at.empty() ? fs::path(".") : at;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
       const std::string entry = it->path().filename().string();
       if (best && entry >= *best) continue;
       if (FoldedName(entry) == folded && Usable(at / entry, last)) best = entry;
@@ -128,8 +129,8 @@ bool ParseHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize
     return false;
   }
   if (planes != 1 || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
-  const bool known = (compression == kRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                                              bits == 32)) ||
+  const bool known = (compression == kRgb &&
+                      (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
                      (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4) ||
                      (compression == kBitFields && (bits == 16 || bits == 32));
   if (!known) return false;
@@ -148,11 +149,13 @@ bool ParseHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize
   // Run-length data is as long as the header says; plain rows have their length.
   const bool runLength = compression == kRle8 || compression == kRle4;
   const std::uint64_t pixelBytes =
-      runLength ? imageSize : RowBytes(static_cast<std::uint64_t>(width), bits) * static_cast<std::uint64_t>(height);
+      runLength ? imageSize
+                : RowBytes(static_cast<std::uint64_t>(width), bits) * static_cast<std::uint64_t>(height);
   if (paletteEnd > fileSize || pixelsAt > fileSize || fileSize - pixelsAt < pixelBytes) return false;
 
   const std::uint64_t depth = bits >= 16 ? 32 : bits >= 4 ? 8 : 1;
-  const std::uint64_t decoded = RowBytes(static_cast<std::uint64_t>(width), depth) * static_cast<std::uint64_t>(height);
+  const std::uint64_t decoded =
+      RowBytes(static_cast<std::uint64_t>(width), depth) * static_cast<std::uint64_t>(height);
   out.PixelStart = pixelsAt;
   out.PixelBytes = pixelBytes;
   if (runLength) {

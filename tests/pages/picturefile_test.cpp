@@ -1,6 +1,8 @@
 // Finding the file a page file's picture name means, and opening it: files of
 // every kind, names in either encoding and any letter case, headers that
 // claim more than the file holds.
+#include "picturefile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "picturefile.h"
 #include "tempfolder.h"
 
 namespace brv {
@@ -49,8 +50,8 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
   TempFolder dir;
   const std::string d = dir.path() + "/";
   fs::create_directories(d + "art/Deep");
-  for (const char* name : {"art/logo.bmp", "art/Deep/x.bmp", "caf\xc3\xa9.bmp", "Same.bmp", "same.bmp", "SAME.BMP",
-                           "\xc5\xa1koda.bmp", "na\xefve.bmp", "plain"}) {
+  for (const char* name : {"art/logo.bmp", "art/Deep/x.bmp", "caf\xc3\xa9.bmp", "Same.bmp", "same.bmp",
+                           "SAME.BMP", "\xc5\xa1koda.bmp", "na\xefve.bmp", "plain"}) {
     WriteFile(d + name, "");
   }
   fs::create_directory(d + "Folder.bmp");
@@ -66,17 +67,17 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
       {"art\\logo.bmp", "art/logo.bmp", false},
       {"ART\\LOGO.BMP", "art/logo.bmp", true},
       {"art\\deep\\X.BMP", "art/Deep/x.bmp", true},
-      {"caf\xe9.bmp", "caf\xc3\xa9.bmp", false},    // Windows-1252 page file, UTF-8 name on disk
+      {"caf\xe9.bmp", "caf\xc3\xa9.bmp", false},  // Windows-1252 page file, UTF-8 name on disk
       {"CAF\xc9.BMP", "caf\xc3\xa9.bmp", true},
       {"caf\xc3\xa9.bmp", "caf\xc3\xa9.bmp", false},
-      {"na\xefve.bmp", "na\xefve.bmp", false},      // a name on disk that is not UTF-8: its own bytes
-      {"NA\xc3\x8fVE.BMP", "na\xefve.bmp", true},   // and found from UTF-8 in other letter case
-      {"\x8akoda.bmp", "\xc5\xa1koda.bmp", true},    // Windows-1252 capital S caron
-      {"same.bmp", "same.bmp", false},               // the exact name wins
-      {"sAME.bmp", "SAME.BMP", true},                // otherwise the first in byte order
-      {"folder.bmp", std::nullopt, false},           // a folder is no picture in any case
+      {"na\xefve.bmp", "na\xefve.bmp", false},     // a name on disk that is not UTF-8: its own bytes
+      {"NA\xc3\x8fVE.BMP", "na\xefve.bmp", true},  // and found from UTF-8 in other letter case
+      {"\x8akoda.bmp", "\xc5\xa1koda.bmp", true},  // Windows-1252 capital S caron
+      {"same.bmp", "same.bmp", false},             // the exact name wins
+      {"sAME.bmp", "SAME.BMP", true},              // otherwise the first in byte order
+      {"folder.bmp", std::nullopt, false},         // a folder is no picture in any case
       {"TWICE\\x.bmp", "twice/x.bmp", true},
-      {"ART\\logo.bmp\\x", std::nullopt, false},     // a file is no folder
+      {"ART\\logo.bmp\\x", std::nullopt, false},  // a file is no folder
       {"missing.bmp", std::nullopt, false},
       {"PLAIN", "plain", true},
       {"./Art/../ART/Logo.bmp", "./art/../art/logo.bmp", true},
@@ -110,14 +111,14 @@ TEST(SameNameIgnoringCase, LettersOfTheWesternGreekAndCyrillicPages) {
     bool same;
   } cases[] = {
       {"LOGO.BMP", "logo.bmp", true},
-      {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", true},              // ÉTÉ
+      {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9", true},                // ÉTÉ
       {"\xc5\x92UVRE", "\xc5\x93uvre", true},                          // Œ œ
-      {"\xc5\xb8", "\xc3\xbf", true},                                   // Ÿ ÿ
+      {"\xc5\xb8", "\xc3\xbf", true},                                  // Ÿ ÿ
       {"\xce\xa3\xce\x9f\xce\xa6", "\xcf\x83\xce\xbf\xcf\x86", true},  // ΣΟΦ
       {"\xd0\x81\xd0\x96", "\xd1\x91\xd0\xb6", true},                  // ЁЖ
-      {"\xc3\x97", "\xc3\xb7", false},                                  // × is not ÷
+      {"\xc3\x97", "\xc3\xb7", false},                                 // × is not ÷
       {"a.bmp", "a.bmp ", false},
-      {"\xc9t\xe9", "\xc3\xa9t\xc3\xa9", true},                        // Windows-1252 against UTF-8
+      {"\xc9t\xe9", "\xc3\xa9t\xc3\xa9", true},  // Windows-1252 against UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(SameNameIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
@@ -195,9 +196,10 @@ TEST(PictureFile, TooLargeIsSaidWithItsSize) {
       EXPECT_EQ(size.Width, c.width);
     } catch (const PictureError& e) {
       EXPECT_FALSE(c.fits) << e.what();
-      EXPECT_EQ(std::string(e.what()), "The picture file \"" + path +
-                                           "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may "
-                                           "take at most 64 MB");
+      EXPECT_EQ(std::string(e.what()),
+                "The picture file \"" + path +
+                    "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may "
+                    "take at most 64 MB");
     }
   }
 }

@@ -2,6 +2,8 @@
 // other kinds of file, names that are not UTF-8, the longer headers read as
 // the 40-byte one, run-length pixels left out, and what memory a lying
 // header costs.
+#include "picturereader.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include "picturereader.h"
 
 namespace brv {
 namespace {
@@ -55,7 +55,8 @@ std::string Bitmap(int w, int h, int bits, std::uint32_t compression, std::uint3
 
 std::string Colours(int n) {
   std::string p;
-  for (int i = 0; i < n; ++i) p += std::string{static_cast<char>(i * 7), static_cast<char>(i * 3), static_cast<char>(255 - i), '\0'};
+  for (int i = 0; i < n; ++i)
+    p += std::string{static_cast<char>(i * 7), static_cast<char>(i * 3), static_cast<char>(255 - i), '\0'};
   return p;
 }
 
@@ -92,7 +93,8 @@ TEST_F(PictureReaderTest, NameThatIsNotUtf8IsOpenedByItsBytes) {
     ReadBitmap(bad);
     ADD_FAILURE() << "a short bitmap read";
   } catch (const PictureError& e) {
-    EXPECT_NE(std::string(e.what()).find("na\xc3\xafve.bmp\" is not a valid bitmap"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("na\xc3\xafve.bmp\" is not a valid bitmap"), std::string::npos)
+        << e.what();
   }
   // Qt's folder cannot name these to remove them.
   ::unlink(name.c_str());
@@ -118,10 +120,12 @@ TEST_F(PictureReaderTest, LongerInfoHeadersReadAsTheFortyByteOne) {
       {"16-bit with masks", 16, 3, rgb565, "", rows16},
   };
   for (const auto& k : kinds) {
-    const QImage plain = ReadBitmap(write("plain.bmp", Bitmap(4, 2, k.bits, k.compression, 40, k.masks, k.palette, k.pixels)));
+    const QImage plain =
+        ReadBitmap(write("plain.bmp", Bitmap(4, 2, k.bits, k.compression, 40, k.masks, k.palette, k.pixels)));
     ASSERT_EQ(plain.size(), QSize(4, 2)) << k.name;
     for (const std::uint32_t size : {52u, 56u}) {
-      const QImage longer = ReadBitmap(write("longer.bmp", Bitmap(4, 2, k.bits, k.compression, size, k.masks, k.palette, k.pixels)));
+      const QImage longer = ReadBitmap(
+          write("longer.bmp", Bitmap(4, 2, k.bits, k.compression, size, k.masks, k.palette, k.pixels)));
       EXPECT_EQ(longer.convertToFormat(QImage::Format_RGB32), plain.convertToFormat(QImage::Format_RGB32))
           << k.name << ", " << size << "-byte header";
     }
@@ -186,9 +190,10 @@ TEST_F(PictureReaderTest, TooLargeIsReportedWithItsSize) {
     ReadBitmap(file);
     ADD_FAILURE() << "decoded";
   } catch (const PictureError& e) {
-    EXPECT_EQ(std::string(e.what()), "The picture file \"" + file +
-                                         "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may take "
-                                         "at most 64 MB");
+    EXPECT_EQ(std::string(e.what()),
+              "The picture file \"" + file +
+                  "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may take "
+                  "at most 64 MB");
   }
 }
 
