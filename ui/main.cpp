@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "desktop.h"
 #include "errorreport.h"
 #include "fonts.h"
+#include "printing.h"
 #include "singleinstance.h"
 
 namespace {
@@ -82,5 +84,11 @@ int main(int argc, char** argv) {
   if (!brv::KeepAboveOffered())
     std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);
   QApplication::exec();
+  // A print stuck with a print server that never answers is abandoned, not
+  // waited for: closing the window ends the program at once.
+  if (brv::PrintHandOverPending()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }

@@ -19,9 +19,14 @@ QStringList ModuleFolders() {
   return {here, QDir::cleanPath(here + QStringLiteral("/" BRV_PRINT_MODULE_RELDIR))};
 }
 
+QLibrary& Library() {
+  static QLibrary library;
+  return library;
+}
+
 // The module's entry point, or nullptr with the reason in *why.
 BrvPrintEntry LoadEntry(QString* why) {
-  static QLibrary library;
+  QLibrary& library = Library();
   static BrvPrintEntry entry = nullptr;
   if (entry) return entry;
   const QStringList folders = ModuleFolders();
@@ -50,7 +55,8 @@ BrvPrintEntry LoadEntry(QString* why) {
 
 const char* MessageOf(PrintStatus status) {
   switch (status) {
-    case PrintStatus::Printed: return nullptr;
+    case PrintStatus::Printed:
+    case PrintStatus::Abandoned: return nullptr;
     case PrintStatus::NoDefaultPrinter: return kNoDefaultPrinter;
     case PrintStatus::InProgress: return kPrintingInProgress;
     case PrintStatus::OutOfMemory: return kOutOfMemory;
@@ -70,6 +76,13 @@ void PrintWindow(QWidget* window) {
     throw PrintError(kPrinterNotValid);
   }
   if (const char* message = MessageOf(static_cast<PrintStatus>(entry(window)))) throw PrintError(message);
+}
+
+bool PrintHandOverPending() {
+  // Nothing can be pending before the module has been loaded.
+  if (!Library().isLoaded()) return false;
+  const auto pending = reinterpret_cast<BrvPrintPending>(Library().resolve(BRV_PRINT_PENDING));
+  return pending && pending() != 0;
 }
 
 }  // namespace brv

@@ -25,6 +25,13 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 // The work is done by the printing module, loaded on the first call from
 // beside the program or from its library folder; a module that cannot be
 // loaded shows as kPrinterNotValid, with the cause on standard error.
+// A print server that takes the connection but never answers counts as no
+// default printer after a few seconds. When the application quits during a
+// hand-over, the print returns at once and shows nothing.
 void PrintWindow(QWidget* window);
+
+// True while a print is still with the print system, also one no press waits
+// for any more: the program then ends without waiting for it.
+bool PrintHandOverPending();
 
 }  // namespace brv

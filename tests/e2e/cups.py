@@ -6,15 +6,18 @@ PDF file into a folder the test reads.
         run_program(env=cups.env(base_env))
         pdf = cups.wait_for_output()
 
-Nothing here touches the machine's own print setup.
+Nothing here touches the machine's own print setup. SilentServer is a print
+server that hangs: it takes every connection and never answers. HoldingProxy
+stands between a client and a PrintServer and holds back each document sent
+to it until the test lets it through.
 """
 
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 CUPSD = "/usr/sbin/cupsd"
@@ -47,7 +50,6 @@ class PrintServer:
         self.device_uri = device_uri
         self.root = None
         self.cupsd = None
-        self.stopped = False
 
     # --- paths -------------------------------------------------------------
 
@@ -114,8 +116,6 @@ class PrintServer:
 
     def stop(self):
         if self.cupsd is not None:
-            if self.stopped:
-                self.resume()
             if self.cupsd.poll() is None:
                 self.cupsd.terminate()
                 try:
@@ -127,16 +127,6 @@ class PrintServer:
             self._log.close()
         if self.root and not os.environ.get("BRV_KEEP_CUPS"):
             shutil.rmtree(self.root, ignore_errors=True)
-
-    def pause(self):
-        """Freeze the scheduler: clients connect but get no answer until
-        resume(), so a hand-over to it takes as long as the test wants."""
-        os.kill(self.cupsd.pid, signal.SIGSTOP)
-        self.stopped = True
-
-    def resume(self):
-        os.kill(self.cupsd.pid, signal.SIGCONT)
-        self.stopped = False
 
     # --- administration ---------------------------------------------------
 
@@ -248,3 +238,146 @@ class PrintServer:
             self.lp("cupsreject", QUEUE)
         if not self.enabled:
             self.lp("cupsdisable", QUEUE)
+
+
+class SilentServer:
+    """Listens on a Unix socket in folder, takes every connection, reads what
+    it is sent and never answers. Point a client at it with
+    CUPS_SERVER=socket_path."""
+
+    def __init__(self, folder):
+        self.socket_path = os.path.join(folder, "silent-cups.sock")
+        self.connections = 0
+        self._stop = threading.Event()
+        self._listener = None
+        self._thread = None
+
+    def __enter__(self):
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(self.socket_path)
+        self._listener.listen(16)
+        self._listener.settimeout(0.05)
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join(timeout=10)
+        self._listener.close()
+        os.unlink(self.socket_path)
+        return False
+
+    def _run(self):
+        peers = []
+        while not self._stop.is_set():
+            try:
+                peer, _ = self._listener.accept()
+                peer.setblocking(False)
+                peers.append(peer)
+                self.connections += 1
+            except socket.timeout:
+                pass
+            for peer in peers:
+                try:
+                    peer.recv(65536)
+                except (BlockingIOError, OSError):
+                    pass
+        for peer in peers:
+            peer.close()
+
+
+class HoldingProxy:
+    """A Unix socket that forwards every connection to server's, except that
+    the data of a request carrying "last-document" (a document sent to an open
+    job) is held back until release(): the job is open and its hand-over
+    lasts as long as the test wants. held tells that one is held."""
+
+    MARK = b"last-document"
+
+    def __init__(self, server):
+        self.server = server
+        self.socket_path = os.path.join(server.root, "holding.sock")
+        self._released = threading.Event()
+        self._stop = threading.Event()
+        self._held = threading.Event()
+        self._threads = []
+        self._listener = None
+
+    @property
+    def held(self):
+        return self._held.is_set()
+
+    def release(self):
+        self._released.set()
+
+    def __enter__(self):
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(self.socket_path)
+        self._listener.listen(16)
+        self._listener.settimeout(0.05)
+        self._start(self._accept)
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+        self._stop.set()
+        for t in self._threads:
+            t.join(timeout=10)
+        self._listener.close()
+        return False
+
+    def _start(self, target, *args):
+        t = threading.Thread(target=target, args=args, daemon=True)
+        self._threads.append(t)
+        t.start()
+
+    def _accept(self):
+        while not self._stop.is_set():
+            try:
+                client, _ = self._listener.accept()
+            except socket.timeout:
+                continue
+            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            upstream.connect(self.server.socket_path)
+            for s in (client, upstream):
+                s.settimeout(0.05)
+            self._start(self._pump, client, upstream, True)
+            self._start(self._pump, upstream, client, False)
+
+    def _pump(self, src, dst, holding):
+        seen = b""
+        held = []
+        try:
+            while not self._stop.is_set():
+                if held and self._released.is_set():
+                    dst.sendall(b"".join(held))
+                    held = []
+                try:
+                    data = src.recv(65536)
+                except socket.timeout:
+                    continue
+                if not data:
+                    break
+                if holding and not self._released.is_set():
+                    seen = (seen + data)[-4096:]
+                    if held or self.MARK in seen:
+                        held.append(data)
+                        self._held.set()
+                        continue
+                dst.sendall(data)
+        except OSError:
+            pass
+        finally:
+            if held and self._released.is_set():
+                try:
+                    dst.sendall(b"".join(held))
+                except OSError:
+                    pass
+            # Both ends go; the pump the other way then ends too.
+            for s in (src, dst):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()

@@ -97,12 +97,12 @@ class PrintTest(harness.SessionTest):
         top = self.height - PRINT_FROM_BOTTOM + 2
         return list(image.region(PRINT_X0, top, PRINT_X1, top + 35))
 
-    def message_box(self):
+    def message_box(self, timeout=15):
         """The program's other visible window: the error report."""
         def find():
             others = [w for w in self.x.visible_windows_of(self.intro.pid) if w != self.wid]
             return others[0] if others else None
-        return wait_for(find, 15, what="a message box")
+        return wait_for(find, timeout, what="a message box")
 
     def dismiss(self, box):
         self.x.xdotool("windowactivate", "--sync", box, check=False)
@@ -299,10 +299,10 @@ class PrintTest(harness.SessionTest):
             self.assertEqual(self.x.visible_windows_of(self.intro.pid), [self.wid])
 
     def test_a_press_during_the_hand_over_is_refused_and_the_first_goes_on(self):
-        with cups.PrintServer() as server:
-            self.start(server)
-            # A frozen scheduler keeps the first print in its hand-over.
-            server.pause()
+        with cups.PrintServer() as server, cups.HoldingProxy(server) as proxy:
+            # The proxy holds the first print's document back, so its job is
+            # open and its hand-over goes on until the proxy lets it through.
+            self.start(server, env={"CUPS_SERVER": proxy.socket_path})
             before = self.settled("before.png")
             self.press_print()
             # The window repaints during the hand-over: the button latches.
@@ -316,7 +316,8 @@ class PrintTest(harness.SessionTest):
             # button, and the window repainted to show it.
             self.dismiss(box)
             released = self.x.screenshot(self.wid, "released.png")
-            server.resume()
+            wait_for(lambda: proxy.held, 30, what="the first print's document")
+            proxy.release()
             pdf = server.wait_for_output()
             self.assertEqual(self.pdf_pages(pdf)[0], 1)
             self.assertEqual(len(server.completed_jobs()), 1)
@@ -334,6 +335,42 @@ class PrintTest(harness.SessionTest):
             self.assertLess(unlike_latched, unlike_released,
                             "the printout shows the button as the first press left it")
             self.assertLess(unlike_latched, 12)
+
+    # --- a print server that never answers ---------------------------------
+
+    def test_a_server_that_never_answers_is_no_default_printer(self):
+        with cups.SilentServer(self.x.dir) as silent:
+            self.start(silent)
+            self.press_print()
+            # Given up on after a few seconds, while the server is still
+            # silent; the print system alone would wait a minute and more.
+            box = self.message_box(timeout=30)
+            self.wait_for_message("There is no default printer currently selected")
+            self.assertGreater(silent.connections, 0, "the print system never asked")
+            self.dismiss(box)
+            self.assertTrue(self.intro.running())
+
+    def test_closing_during_a_hand_over_that_never_ends_ends_at_once(self):
+        # The window closes, the program ends with exit code 0 without
+        # waiting for the print, and the next start is a first copy.
+        close_button = (476 + 69 // 2, -PRINT_FROM_BOTTOM + 20)
+        cases = [
+            ("Close button", lambda: self.x.click(self.wid, close_button[0],
+                                                  self.height + close_button[1])),
+            ("Escape", lambda: self.x.key(self.wid, "Escape")),
+        ]
+        for name, close in cases:
+            with self.subTest(case=name), cups.SilentServer(self.x.dir) as silent:
+                self.start(silent)
+                self.press_print()
+                wait_for(lambda: silent.connections > 0, 15, what="the print system to connect")
+                close()
+                self.assertEqual(self.intro.wait(timeout=10), 0)
+                self.assertNotIn("brvintro:", self.intro.stderr())
+                again = self.x.start_intro(env={"CUPS_SERVER": silent.socket_path})
+                wid = again.window()
+                self.x.key(wid, "Escape")
+                self.assertEqual(again.wait(timeout=10), 0)
 
 
 if __name__ == "__main__":

@@ -4,13 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 // Under AddressSanitizer a request for more memory than exists ends the
 // process; the too-large window below needs it to fail as it does without.
@@ -76,6 +87,122 @@ TEST_F(PrintingTest, AWindowTooLargeToCaptureIsReportedBeforeAnyJob) {
   window_.resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   ASSERT_EQ(window_.width(), QWIDGETSIZE_MAX);
   EXPECT_EQ(MessageOf(&window_), "Out of memory");
+}
+
+// A print server that takes every connection, reads what it is sent and
+// never answers, on its own thread, so that it stays silent whatever the
+// event loop does. It gives up and closes everything after kGiveUpMs, which
+// lets a client that waits without a bound end too, failing the test rather
+// than hanging it.
+class SilentServer {
+ public:
+  static constexpr int kGiveUpMs = 30000;
+
+  explicit SilentServer(const QString& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
+    listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 16) == 0;
+    if (listening_) thread_ = std::thread([this] { run(); });
+  }
+  ~SilentServer() {
+    stop();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  bool listening() const { return listening_; }
+  bool gaveUp() const { return gaveUp_; }
+  int connections() const { return connections_; }
+  // Closes every connection and stops listening: the clients see the server gone.
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::vector<int> peers;
+    QElapsedTimer clock;
+    clock.start();
+    while (!stopping_) {
+      if (clock.elapsed() > kGiveUpMs) {
+        gaveUp_ = true;
+        break;
+      }
+      std::vector<pollfd> watched{{fd_, POLLIN, 0}};
+      for (const int peer : peers) watched.push_back({peer, POLLIN, 0});
+      if (::poll(watched.data(), watched.size(), 20) <= 0) continue;
+      if (watched[0].revents & POLLIN) {
+        const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer >= 0) {
+          peers.push_back(peer);
+          ++connections_;
+        }
+      }
+      char sink[4096];
+      for (std::size_t i = 1; i < watched.size(); ++i) {
+        if (watched[i].revents & POLLIN) [[maybe_unused]] const ssize_t n = ::read(watched[i].fd, sink, sizeof sink);
+      }
+    }
+    for (const int peer : peers) ::close(peer);
+    // Gone for good: a client that tries again is refused.
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_ = -1;
+  bool listening_ = false;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> gaveUp_{false};
+  std::atomic<int> connections_{0};
+};
+
+TEST_F(PrintingTest, AServerThatNeverAnswersCountsAsNoDefaultPrinter) {
+  SilentServer silent(socketPath());
+  ASSERT_TRUE(silent.listening());
+  EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
+  EXPECT_GT(silent.connections(), 0) << "the print system never asked";
+  EXPECT_FALSE(silent.gaveUp()) << "the print waited for the server to go";
+  silent.stop();
+  // A print given up on is still with the print system until the server
+  // goes; then it ends by itself.
+  QElapsedTimer clock;
+  clock.start();
+  while (brv::PrintHandOverPending() && clock.elapsed() < SilentServer::kGiveUpMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(brv::PrintHandOverPending());
+}
+
+TEST_F(PrintingTest, QuittingDuringTheHandOverReturnsAtOnce) {
+  // The window is closed while the print system has the job: the press
+  // returns without a message, and the hand-over shows as still pending, so
+  // that the program ends without waiting for it.
+  SilentServer silent(socketPath());
+  ASSERT_TRUE(silent.listening());
+  std::optional<std::string> message;
+  bool pendingAfter = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(200, [] { QCoreApplication::quit(); });
+    message = MessageOf(&window_);
+    pendingAfter = brv::PrintHandOverPending();
+  });
+  QCoreApplication::exec();
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(*message, "(printed)") << "no message";
+  EXPECT_TRUE(pendingAfter);
+  EXPECT_FALSE(silent.gaveUp()) << "the press waited for the server to go";
+  silent.stop();
+  QElapsedTimer clock;
+  clock.start();
+  while (brv::PrintHandOverPending() && clock.elapsed() < SilentServer::kGiveUpMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(brv::PrintHandOverPending());
 }
 
 // A server that takes the connection but never answers keeps the first print

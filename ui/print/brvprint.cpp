@@ -14,7 +14,9 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <new>
@@ -135,9 +137,27 @@ int DefaultResolution(const QString& printerName) {
   return dpi;
 }
 
+// A healthy print server answers the look-up of the default printer in
+// milliseconds; one that has not answered in this time counts as none.
+constexpr int kReachTimeoutMs = 5000;
+
+// Workers that have not ended yet, abandoned ones included.
+std::atomic<int> runningWorkers{0};
+
+// One hand-over, shared by the press that started it and its worker: the
+// press may stop waiting for it, the worker always runs to its end.
+struct HandOverJob {
+  explicit HandOverJob(QImage captured) : image(std::move(captured)) {}
+  enum Stage { kLookingUp, kReached, kAbandoned };
+  const QImage image;
+  std::atomic<int> stage{kLookingUp};
+  std::optional<PrintStatus> failure;  // set by the worker before it ends
+};
+
 // Everything that talks to the print system. Runs on a worker thread;
-// returns why the job could not be opened.
-std::optional<PrintStatus> HandOver(const QImage& image) {
+// returns why the job could not be opened. An abandoned hand-over sends
+// nothing once it has found the printer.
+std::optional<PrintStatus> HandOver(HandOverJob& job) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return PrintStatus::NoDefaultPrinter;
   QTemporaryDir dir;
@@ -148,16 +168,19 @@ std::optional<PrintStatus> HandOver(const QImage& image) {
   printer.setPageSize(info.defaultPageSize());
   // Qt picks the highest resolution; the driver's default is the one to use.
   if (const int dpi = DefaultResolution(info.printerName()); dpi > 0) printer.setResolution(dpi);
+  int lookingUp = HandOverJob::kLookingUp;
+  if (!job.stage.compare_exchange_strong(lookingUp, HandOverJob::kReached)) return std::nullopt;
   printer.setDocName(QString());
-  if (!RenderPage(printer, image, file)) return PrintStatus::PrinterNotValid;
+  if (!RenderPage(printer, job.image, file)) return PrintStatus::PrinterNotValid;
+  if (job.stage == HandOverJob::kAbandoned) return std::nullopt;
   if (!SendJob(info.printerName(), file)) return PrintStatus::PrinterNotValid;
   return std::nullopt;
 }
 
 // Errors on the worker thread come back as a status too.
-std::optional<PrintStatus> HandOverCaught(const QImage& image) noexcept {
+std::optional<PrintStatus> HandOverCaught(HandOverJob& job) noexcept {
   try {
-    return HandOver(image);
+    return HandOver(job);
   } catch (const std::bad_alloc&) {
     return PrintStatus::OutOfMemory;
   } catch (...) {
@@ -168,18 +191,50 @@ std::optional<PrintStatus> HandOverCaught(const QImage& image) noexcept {
 PrintStatus PrintWindow(QWidget* window) {
   if (BusyMarker::Present()) return PrintStatus::InProgress;
   BusyMarker busy;
-  const QImage image = CaptureClientArea(window);
+  auto job = std::make_shared<HandOverJob>(CaptureClientArea(window));
   // No memory for the image: say so rather than print a blank page. No job
   // has been opened yet.
-  if (image.isNull() && !window->size().isEmpty()) return PrintStatus::OutOfMemory;
-  std::optional<PrintStatus> failure;
-  std::unique_ptr<QThread> worker(QThread::create([&] { failure = HandOverCaught(image); }));
+  if (job->image.isNull() && !window->size().isEmpty()) return PrintStatus::OutOfMemory;
+  QThread* worker = QThread::create([job] {
+    job->failure = HandOverCaught(*job);
+    --runningWorkers;
+  });
+  // The worker may outlive this press, so it goes when it ends.
+  QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+
+  enum class Woken { Otherwise, Finished, Deadline } woken = Woken::Otherwise;
   QEventLoop loop;
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(worker, &QThread::finished, &loop, [&] {
+    woken = Woken::Finished;
+    loop.quit();
+  });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    woken = Woken::Deadline;
+    loop.quit();
+  });
+  ++runningWorkers;
   worker->start();
-  loop.exec();
-  worker->wait();
-  return failure.value_or(PrintStatus::Printed);
+  deadline.start(kReachTimeoutMs);
+  for (;;) {
+    woken = Woken::Otherwise;
+    loop.exec();
+    switch (woken) {
+      case Woken::Finished:
+        return job->failure.value_or(PrintStatus::Printed);
+      case Woken::Deadline: {
+        int lookingUp = HandOverJob::kLookingUp;
+        if (job->stage.compare_exchange_strong(lookingUp, HandOverJob::kAbandoned))
+          return PrintStatus::NoDefaultPrinter;
+        break;  // the server answered in time: wait for the job to be handed over
+      }
+      case Woken::Otherwise:
+        // The application is quitting: the program ends without waiting.
+        job->stage = HandOverJob::kAbandoned;
+        return PrintStatus::Abandoned;
+    }
+  }
 }
 
 }  // namespace
@@ -194,3 +249,5 @@ int brvPrintWindowV1(QWidget* window) noexcept {
     return static_cast<int>(brv::PrintStatus::PrinterNotValid);
   }
 }
+
+int brvPrintPendingV1() noexcept { return brv::runningWorkers.load() > 0 ? 1 : 0; }

@@ -15,6 +15,8 @@ enum class PrintStatus : int {
   PrinterNotValid = 2,
   InProgress = 3,
   OutOfMemory = 4,
+  // The application quit while the print system had the job; no message.
+  Abandoned = 5,
 };
 
 }  // namespace brv
@@ -25,3 +27,10 @@ enum class PrintStatus : int {
 using BrvPrintEntry = int (*)(QWidget* window);
 
 extern "C" __attribute__((visibility("default"))) int brvPrintWindowV1(QWidget* window) noexcept;
+
+// 1 while a hand-over is still with the print system, also one that no press
+// waits for any more; 0 otherwise.
+#define BRV_PRINT_PENDING "brvPrintPendingV1"
+using BrvPrintPending = int (*)();
+
+extern "C" __attribute__((visibility("default"))) int brvPrintPendingV1() noexcept;
