@@ -217,9 +217,18 @@ ENCODINGS = [
     ("NUL bytes", b"\0" * 4096, not_text(b"\0" * 4096, UTF16_HINT)),
     ("UTF-16 without a byte order mark", utf16, not_text(utf16, UTF16_HINT)),
     ("binary noise", noise, not_text(noise)),
-    ("Windows-1252 text", "[P1]\nTitle=Gr\u00fc\u00dfe\nNext=0\nL1=Caf\u00e9 \u2013 \u20ac5\n".encode("cp1252"), []),
-    ("UTF-8 text", "[P1]\nTitle=Gr\u00fc\u00dfe\nNext=0\nL1=Caf\u00e9 \u2013 \u20ac5\n".encode("utf-8"), []),
+    ("empty file", b"", ["p.ini: warning: there is no section [P1]: the first page is empty"]),
 ]
+# Text in every encoding the intro reads gives the same findings.
+TEXT = "[P1]\nTitle=Gr\u00fc\u00dfe & more\nNext=0\nTitel=x\nL1=Caf\u00e9 \u2013 \u20ac5\n"
+SAME = ['p.ini:2: warning: Title: a single "&" is not shown and underlines the character after it: '
+        '"Gr\u00fc\u00dfe & more" shows as "Gr\u00fc\u00dfe _more"; write "&&" for one "&"',
+        'p.ini:4: warning: key "Titel" is never read (did you mean "Title"?)']
+for what, data in (("UTF-8", TEXT.encode("utf-8")), ("UTF-8 with a byte order mark", TEXT.encode("utf-8-sig")),
+                   ("UTF-16 little-endian with a byte order mark", TEXT.encode("utf-16")),
+                   ("UTF-16 big-endian with a byte order mark", b"\xfe\xff" + TEXT.encode("utf-16-be")),
+                   ("Windows-1252", TEXT.encode("cp1252")), ("CR LF line ends", TEXT.replace("\n", "\r\n").encode())):
+    ENCODINGS.append((what, data, SAME))
 with tempfile.TemporaryDirectory() as folder:
     for what, data, expected in ENCODINGS:
         with open(os.path.join(folder, "p.ini"), "wb") as f:
@@ -227,7 +236,7 @@ with tempfile.TemporaryDirectory() as folder:
         r = run(TOOL, ["check", "p.ini"], folder)
         got = r.stdout.decode().splitlines()
         t.check(f"{what}: findings", got[:-1], expected)
-        if expected:
+        if expected and ": error: " in expected[0]:
             t.check(f"{what}: summary", got[-1][:21] if got else None, "1 error, 0 warnings i")
 
 # Line numbers count lines as the reader does: LF, CRLF and a lone CR each
