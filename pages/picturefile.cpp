@@ -52,6 +52,7 @@ bool Usable(const fs::path& p, bool last) { return last ? IsExistingFile(p.strin
 // `path` walked part by part, each part that is not there as written matched
 // without regard to letter case.
 std::optional<FoundPicture> FindByParts(const std::string& path) {
+  if (path.back() == '/') return std::nullopt;  // names a folder
   const fs::path wanted(path);
   std::vector<fs::path> parts;
   for (const fs::path& part : wanted.relative_path()) {

@@ -79,6 +79,7 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
       {"TWICE\\x.bmp", "twice/x.bmp", true},
       {"ART\\logo.bmp\\x", std::nullopt, false},  // a file is no folder
       {"missing.bmp", std::nullopt, false},
+      {"ART\\LOGO.BMP\\", std::nullopt, false},  // a folder of that name is meant
       {"PLAIN", "plain", true},
       {"./Art/../ART/Logo.bmp", "./art/../art/logo.bmp", true},
   };
