@@ -65,7 +65,12 @@ std::optional<FoundPicture> FindByParts(const std::string& path) {
     const bool last = i + 1 == parts.size();
     const fs::path& part = parts[i];
     const fs::path exact = at / part;
-    if (part == "." || part == ".." || Usable(exact, last)) {
+    if (part == "." || part == "..") {
+      if (last) return std::nullopt;  // a folder
+      at = exact;
+      continue;
+    }
+    if (Usable(exact, last)) {
       at = exact;
       continue;
     }

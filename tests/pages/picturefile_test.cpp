@@ -80,6 +80,8 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
       {"ART\\logo.bmp\\x", std::nullopt, false},  // a file is no folder
       {"missing.bmp", std::nullopt, false},
       {"ART\\LOGO.BMP\\", std::nullopt, false},  // a folder of that name is meant
+      {"ART\\.", std::nullopt, false},
+      {"Art\\Deep\\..", std::nullopt, false},
       {"PLAIN", "plain", true},
       {"./Art/../ART/Logo.bmp", "./art/../art/logo.bmp", true},
   };
