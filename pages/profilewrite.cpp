@@ -16,49 +16,11 @@
 #include <string_view>
 
 #include "profileline.h"
+#include "text.h"
 
 namespace brv {
 
 namespace {
-
-// The whole file with one read; false when it cannot be read (or is a folder).
-bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int* error) {
-  *error = 0;
-  // Not blocking: a FIFO without a writer must not hang us.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = errno;
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // A folder, a device or a FIFO is no settings file, and one like
-    // /dev/zero never ends: it is not read at all.
-    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return false;
-  }
-  out.clear();
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  bool ok = true;
-  for (;;) {
-    if (got == out.size()) out.resize(out.size() + (out.size() < 4096 ? 4096 : out.size() / 2));
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = errno;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  if (info) *info = st;
-  ::close(fd);
-  return ok;
-}
 
 bool HasLineBreak(std::string_view s) {
   return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
@@ -122,6 +84,22 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
   out.assign(old);
   if (out.size() > start && out.back() != '\n' && out.back() != '\r') out += eol;
   out += "[" + std::string(section) + "]" + eol + keyLine + eol;
+  return out;
+}
+
+// The same in the file's own encoding: a UTF-16 file stays UTF-16, with
+// its byte order mark, and every unit the change does not touch is kept.
+std::string WithValueKeepingEncoding(std::string_view old, std::string_view section, std::string_view key,
+                                     std::string_view value) {
+  const auto order = Utf16ByteOrder(old);
+  if (!order) return WithValue(old, section, key, value);
+  Utf16Decoder decoder(*order, true);
+  std::string text;
+  decoder.feed(old.substr(kUtf16BomSize), text);
+  const bool odd = decoder.finish(text);
+  std::string out(old.substr(0, kUtf16BomSize));
+  out += ToUtf16(WithValue(text, section, key, value), *order);
+  if (odd) out += old.back();
   return out;
 }
 
@@ -323,11 +301,12 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
   std::string old;
   struct stat info {};
   int error = 0;
-  const bool existed = ReadWholeFile(target, old, &info, &error);
+  const bool existed = ReadWholeFile(target, old, &info, error);
   if (!existed && error != ENOENT) return false;
+  // A device or a FIFO is no settings file.
   if (existed && !S_ISREG(info.st_mode)) return false;
 
-  const std::string updated = WithValue(old, section, key, value);
+  const std::string updated = WithValueKeepingEncoding(old, section, key, value);
   if (existed && updated == old) return true;
   return ReplaceAtomically(target, updated, existed ? &info : nullptr);
 }

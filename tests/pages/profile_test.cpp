@@ -340,7 +340,30 @@ TEST(ProfileWrite, Table) {
     EXPECT_TRUE(brv::WritePrivateProfileString(c.section, c.key, c.value, path)) << c.what;
     EXPECT_EQ(ReadFile(path), c.after) << c.what;
     EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, "<def>"), c.value) << c.what;
+    // A UTF-16 file gets the same change and stays UTF-16 in its own byte order.
+    if (c.before.empty()) continue;
+    for (const auto& [order, bom] : {std::pair{brv::Utf16Order::LittleEndian, "\xFF\xFE"},
+                                     std::pair{brv::Utf16Order::BigEndian, "\xFE\xFF"}}) {
+      WriteFile(path, bom + brv::ToUtf16(c.before, order));
+      EXPECT_TRUE(brv::WritePrivateProfileString(c.section, c.key, c.value, path)) << c.what << " (UTF-16)";
+      EXPECT_EQ(ReadFile(path), bom + brv::ToUtf16(c.after, order)) << c.what << " (UTF-16)";
+      EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, "<def>"), c.value) << c.what << " (UTF-16)";
+    }
   }
+}
+
+TEST(ProfileWrite, Utf16KeepsUnitsItCannotRead) {
+  // A lone surrogate in another value and an odd last byte: kept as they were.
+  const std::string before = std::string("\xFF\xFE") + brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) +
+                             "\x3D\xD8" + brv::ToUtf16("\r\nK=0\r\n", brv::Utf16Order::LittleEndian) + "\x01";
+  const std::string after = std::string("\xFF\xFE") + brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) +
+                            "\x3D\xD8" + brv::ToUtf16("\r\nK=1\r\n", brv::Utf16Order::LittleEndian) + "\x01";
+  TempFolder dir;
+  const std::string path = dir.file("u.ini");
+  WriteFile(path, before);
+  EXPECT_TRUE(brv::WritePrivateProfileString("S", "K", "1", path));
+  EXPECT_EQ(ReadFile(path), after);
+  EXPECT_EQ(brv::ProfileFile(path).getString("S", "A", "-"), "\xEF\xBF\xBD");
 }
 
 TEST(ProfileWrite, RefusesLineBreaksAndKeysThatWouldNotReadBack) {
