@@ -7,6 +7,7 @@
 
 #include "number.h"
 #include "profileline.h"
+#include "text.h"
 
 namespace brv {
 
@@ -14,12 +15,15 @@ namespace {
 
 // "X," in front of a text of at least three characters: removes the two
 // characters and returns the letter in upper case. Returns 0 and leaves the
-// text alone when there is no such prefix (a NUL letter also gives 0, which
-// picks the default just as it should).
+// text alone when there is no such prefix (a NUL letter, or one beyond
+// ASCII, also gives 0, which picks the default just as it should).
+// Characters, not bytes, so that "é,Hi" is the same prefix in UTF-8 as in
+// Windows-1252; the comma is one byte in both.
 char TakeLetterPrefix(std::string_view& text) {
-  if (text.size() < 3 || text[1] != ',') return 0;
-  const char letter = AsciiUpper(text[0]);
-  text.remove_prefix(2);
+  const std::size_t first = FirstCharacterSize(text);
+  if (first == 0 || text.size() < first + 2 || text[first] != ',') return 0;
+  const char letter = first == 1 ? AsciiUpper(text[0]) : '\0';
+  text.remove_prefix(first + 1);
   return letter;
 }
 
@@ -44,7 +48,7 @@ std::string TrimControls(std::string_view text) { return std::string(TrimmedCont
 
 LineEntry ParseLineValue(std::string_view text) {
   LineEntry entry;
-  if (text.size() < 2) {
+  if (FirstCharacterSize(text) == text.size()) {  // fewer than two characters
     entry.Text = std::string(text);
     return entry;
   }

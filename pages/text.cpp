@@ -109,6 +109,13 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t FirstCharacterSize(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (!IsValidUtf8(bytes)) return 1;
+  char32_t cp = 0;
+  return DecodeOne(bytes, 0, cp);
+}
+
 std::string DecodeText(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;

@@ -13,6 +13,10 @@ std::string DecodeText(std::string_view bytes);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// The bytes of the first character of page file text as DecodeText reads
+// it: a whole UTF-8 sequence when the text is valid UTF-8, else one byte.
+std::size_t FirstCharacterSize(std::string_view bytes);
+
 // UTF-8 (as DecodeText gives) to code points, and back.
 std::u32string ToCodePoints(std::string_view utf8);
 std::string ToUtf8(std::u32string_view text);

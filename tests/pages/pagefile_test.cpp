@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tempfolder.h"
+#include "text.h"
 
 namespace {
 
@@ -161,6 +162,41 @@ TEST(ReadPage, LastPageOfALargeFile) {
   EXPECT_EQ(page.NextPage, 0);
   EXPECT_EQ(page.BackPage, 20000);
   EXPECT_EQ(brv::ReadPage(path, 20000).Title, "Page 20000");
+}
+
+// One page saved in four encodings reads as the same page once decoded:
+// prefixes count characters, and UTF-16 files are text like any other.
+TEST(ReadPage, SameInEveryEncoding) {
+  const std::string utf8 = "[ P1 ]\r\nTitle=Caf\xC3\xA9\r\nL1=\xC3\xA9,Hello\r\nL2=@2,R,\xC3\xBC\r\nB1=\xC3\xA9,pic.bmp\r\n";
+  const std::string cp1252 = "[ P1 ]\r\nTitle=Caf\xE9\r\nL1=\xE9,Hello\r\nL2=@2,R,\xFC\r\nB1=\xE9,pic.bmp\r\n";
+  const std::pair<const char*, std::string> files[] = {
+      {"Windows-1252", cp1252},
+      {"UTF-16 LE", "\xFF\xFE" + brv::ToUtf16(utf8, brv::Utf16Order::LittleEndian)},
+      {"UTF-16 BE", "\xFE\xFF" + brv::ToUtf16(utf8, brv::Utf16Order::BigEndian)},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8},
+  };
+  TempFolder dir;
+  const std::string path = dir.file("p.ini");
+  WriteFile(path, utf8);
+  const brv::PageEntry want = brv::ReadPage(path, 1);
+  EXPECT_EQ(want.Title, "Caf\xC3\xA9");
+  EXPECT_EQ(want.Lines[0].Text, "Hello");
+  EXPECT_EQ(want.Lines[1].Text, "\xC3\xBC");
+  EXPECT_EQ(want.Lines[1].Link, 2);
+  EXPECT_EQ(want.Lines[1].Alignment, LineAlignment::Right);
+  EXPECT_EQ(want.Pictures[0].Path, "pic.bmp");
+  for (const auto& [what, bytes] : files) {
+    WriteFile(path, bytes);
+    const brv::PageEntry got = brv::ReadPage(path, 1);
+    EXPECT_EQ(brv::DecodeText(got.Title), want.Title) << what;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(brv::DecodeText(got.Lines[i].Text), want.Lines[i].Text) << what << " L" << i + 1;
+      EXPECT_EQ(got.Lines[i].Link, want.Lines[i].Link) << what << " L" << i + 1;
+      EXPECT_EQ(got.Lines[i].Alignment, want.Lines[i].Alignment) << what << " L" << i + 1;
+    }
+    EXPECT_EQ(got.Pictures[0], want.Pictures[0]) << what;
+    EXPECT_EQ(got.NextPage, 2) << what;
+  }
 }
 
 }  // namespace

@@ -51,6 +51,16 @@ TEST(ParseLineValue, Table) {
       {"__", "__", 0, LineAlignment::Left},
       {"C,__", "__", 0, LineAlignment::Center},
       {"\xE4,x", "x", 0, LineAlignment::Left},  // no letter folding beyond a to z
+      // Characters, not bytes: UTF-8 and Windows-1252 give the same line.
+      {"\xC3\xA9,Hello", "Hello", 0, LineAlignment::Left},
+      {"\xE9,Hello", "Hello", 0, LineAlignment::Left},
+      {"\xC3\xA9,a", "a", 0, LineAlignment::Left},          // three characters, four bytes
+      {"\xC3\xA9,", "\xC3\xA9,", 0, LineAlignment::Left},  // two characters: no prefix
+      {"\xE2\x82\xAC,Hi", "Hi", 0, LineAlignment::Left},
+      {"@5,\xC3\xA9,More", "More", 5, LineAlignment::Left},
+      {"C,\xC3\xA9", "\xC3\xA9", 0, LineAlignment::Center},
+      {"\xC3\xA9", "\xC3\xA9", 0, LineAlignment::Left},
+      {"\xC3\xA9,\xFF", "\xC3\xA9,\xFF", 0, LineAlignment::Left},  // not UTF-8: each byte a character
   };
   for (const auto& c : cases) {
     const brv::LineEntry got = brv::ParseLineValue(c.value);
@@ -80,6 +90,10 @@ TEST(ParsePictureValue, Table) {
       {"l,a", "a", PicturePlacement::Left},
       {"R,L,x.bmp", "L,x.bmp", PicturePlacement::Right},
       {"@5,x.bmp", "@5,x.bmp", PicturePlacement::Center},
+      {"\xC3\xA9,logo.bmp", "logo.bmp", PicturePlacement::Center},
+      {"\xE9,logo.bmp", "logo.bmp", PicturePlacement::Center},
+      {"\xC3\xA9,a", "a", PicturePlacement::Center},
+      {"\xC3\xA9,", "\xC3\xA9,", PicturePlacement::Center},
   };
   for (const auto& c : cases) {
     const brv::PictureEntry got = brv::ParsePictureValue(c.value);
