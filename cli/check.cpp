@@ -106,8 +106,7 @@ std::string UnknownKeyMessage(const std::string& name) {
 
 // A name that looks like a page's section but is not the one the program builds.
 std::optional<std::string> NotAPageSection(std::string_view name) {
-  std::string_view s = name;
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  std::string_view s = name;  // without blanks around it, as the reader takes it
   if (s.empty() || (s.front() != 'P' && s.front() != 'p')) return std::nullopt;
   s.remove_prefix(1);
   if (s.find_first_of("0123456789") == std::string_view::npos ||
