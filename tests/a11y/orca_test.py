@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""What the Orca screen reader says, read from its debug log: on start, after
+Enter, after Backspace and after a click on a link, it names the new page by
+its title. Keys are typed and the link is clicked as a person would."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+import tty
+import unittest
+
+from a11ysession import A11ySession, harness
+
+# The text between the quotes; the voice Orca may name after it is left out.
+SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=.*|\{.*|\[.*|None))?$")
+
+
+class DebugLog:
+    """A terminal for Orca's debug log: Orca writes a file of its own without
+    flushing it, but writes a terminal line by line."""
+
+    def __init__(self):
+        self._master, self._slave = os.openpty()
+        tty.setraw(self._slave)
+        self.path = os.ttyname(self._slave)
+        self._text = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self._master, 65536)
+            except OSError:  # every writer has closed it
+                return
+            if not data:
+                return
+            with self._lock:
+                self._text.append(data)
+
+    def lines(self):
+        with self._lock:
+            return b"".join(self._text).decode(errors="replace").splitlines()
+
+    def close(self):
+        os.close(self._slave)
+        self._reader.join(timeout=5)
+        os.close(self._master)
+
+
+class OrcaTest(unittest.TestCase):
+    def setUp(self):
+        if shutil.which("orca") is None:
+            self.fail("orca is not installed (scripts/setup installs it)")
+        if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True).returncode == 0:
+            self.skipTest("another Orca runs for this user, and Orca allows only one")
+        self.session = A11ySession()
+        self.addCleanup(self.session.close)
+        self.debug = DebugLog()
+        self.addCleanup(self.debug.close)
+        prefs = os.path.join(self.session.dir, "orca-prefs")
+        os.mkdir(prefs, 0o700)
+        # No speech server: what Orca says is read from its log, and no
+        # server is left running.
+        self.orca = self.session.start(["orca", "-u", prefs, "-e", "speech", "--debug-file", self.debug.path],
+                                       env={"SPEECHD_CMD": "/bin/false"})
+        self.heard = 0
+        self.steps = []
+        harness.wait_for(lambda: self.spoken() or not self.orca.running(), 30, 0.1, what="Orca to start")
+        if not self.orca.running() and "Another screen reader" in open(self.orca.out_path).read():
+            self.skipTest("another Orca started for this user meanwhile, and Orca allows only one")
+        self.wait_to_hear("Screen reader on.", "Orca starts")
+
+    def spoken(self):
+        return [m.group(1) for m in map(SPEECH.match, self.debug.lines()) if m]
+
+    def wait_to_hear(self, words, step, seconds=30):
+        """What Orca said from the last step on, until it said words."""
+        deadline = time.monotonic() + seconds
+        while True:
+            said = self.spoken()[self.heard:]
+            if any(words in s for s in said) or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        time.sleep(1)  # the rest of what the step makes it say
+        said = self.spoken()[self.heard:]
+        self.heard += len(said)
+        self.steps.append((step, said))
+        self.assertTrue(any(words in s for s in said),
+                        "%s: Orca did not say %r within %d s; it said %r" % (step, words, seconds, said))
+        return said
+
+    def test_orca_names_each_new_page(self):
+        try:
+            intro = self.session.start_intro()
+            intro.window()
+            self.wait_to_hear("Welcome panel", "intro starts")
+            self.session.type_keys("Return")
+            self.wait_to_hear("Contents panel", "Enter")
+            self.session.type_keys("BackSpace")
+            self.wait_to_hear("Welcome panel", "Backspace")
+            x, y = json.loads(self.session.client("center", "link", "Show me the table of contents"))
+            self.session.xdotool("mousemove", x, y, "click", 1)
+            said = self.wait_to_hear("Contents panel", "click on the link")
+            # The new page's lines of several words follow its title.
+            self.assertTrue(any("Pick a topic" in s for s in said), said)
+        finally:
+            # For the record: what Orca said at each step.
+            with open(os.path.join(harness.BUILD, "orca-speech.txt"), "w") as f:
+                for step, said in self.steps:
+                    f.write("== %s\n%s\n" % (step, "".join("   %s\n" % s for s in said)))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
