@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -305,6 +306,16 @@ class PackageTest(unittest.TestCase):
         with open(os.path.join(harness.SOURCE, "resources", "icons", "brvintro.svg"), "rb") as f:
             self.assertEqual(svg, f.read())
         self.assertIn(b'viewBox="0 0 128 128"', svg)
+
+    def test_metainfo_names_the_entry_and_the_tour_picture(self):
+        root = ElementTree.parse(METAINFO).getroot()
+        self.assertEqual(root.findtext("launchable"), os.path.basename(ENTRY))
+        image = root.find("screenshots/screenshot/image")
+        self.assertTrue(image.text.endswith("/sample-tour.png"), image.text)
+        with open(os.path.join(harness.SOURCE, "packaging", "sample-tour.png"), "rb") as f:
+            png = f.read(24)
+        self.assertEqual((int(image.get("width")), int(image.get("height"))),
+                         (int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")))
 
     def test_licence_and_changelog(self):
         with open(DOC + "/copyright") as f:
