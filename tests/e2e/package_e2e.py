@@ -63,7 +63,7 @@ FIXED_FILES = {
     DOC + "/page-files.md",
     DOC + "/integration.md",
 } | {ICONS + "/%dx%d/apps/brvintro.png" % (n, n) for n in ICON_SIZES}
-# The title's gradient runs from yellow to red: red 255, blue 0.
+# The title in the window: below the page number, 47 rows down to its bottom.
 TITLE_ROWS = (11, 58)
 
 
