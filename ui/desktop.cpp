@@ -13,8 +13,9 @@
 
 #include "xdg-activation-v1-client-protocol.h"
 
-#include <chrono>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,14 +147,17 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   timer->start(kFramePollStep.count());
 }
 
-// The launcher's time in a startup id ("..._TIME<milliseconds>"), 0 if none.
-uint32_t StartupTime(const std::string& startupId) {
+}  // namespace
+
+uint32_t StartupIdTime(const std::string& startupId) {
   const std::size_t at = startupId.rfind("_TIME");
-  if (at == std::string::npos) return 0;
+  if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(startupId[at + 5]))) return 0;
   char* end = nullptr;
   const unsigned long long time = std::strtoull(startupId.c_str() + at + 5, &end, 10);
   return (end != startupId.c_str() + at + 5 && *end == '\0' && time <= UINT32_MAX) ? static_cast<uint32_t>(time) : 0;
 }
+
+namespace {
 
 // Sends one startup notification message ("remove: ID=..."), split into the
 // 20-byte pieces the protocol asks for.
@@ -186,7 +190,7 @@ void ActivateWithStartupId(QWidget* window, const std::string& startupId) {
   if (c == nullptr || startupId.empty()) return;
   const xcb_window_t root = RootOf(c);
   const auto id = static_cast<xcb_window_t>(window->winId());
-  if (const uint32_t time = StartupTime(startupId)) {
+  if (const uint32_t time = StartupIdTime(startupId)) {
     // source 1: an application's request
     SendToRoot(c, root, id, Atom(c, "_NET_ACTIVE_WINDOW"), {1, time, 0, 0, 0});
   }

@@ -3,6 +3,7 @@
 // forward.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "singleinstance.h"
@@ -32,6 +33,9 @@ void CentreByFrame(QWidget* window);
 // False where the desktop offers no way to keep a window above the others:
 // natively on Wayland, or an X11 window manager without _NET_WM_STATE_ABOVE.
 bool KeepAboveOffered();
+
+// The launcher's time in a startup id ("..._TIME<milliseconds>"), 0 if none.
+uint32_t StartupIdTime(const std::string& startupId);
 
 // Un-minimises, raises and activates the window, using the hint where the
 // desktop asks for one.

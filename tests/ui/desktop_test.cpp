@@ -37,5 +37,27 @@ TEST(ChoosePlatformTest, UserChoiceFirstThenXWithWaylandAsFallback) {
   }
 }
 
+TEST(StartupIdTimeTest, TheTimeEndsTheId) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"gnome-shell/brvintro/1234-0-host_TIME1807274", 1807274},
+      {"kde-launch-1_TIME0", 0},
+      {"a_TIME1_TIME42", 42},
+      {"host_TIME4294967295", 4294967295u},
+      // No time, or not only digits after it: none.
+      {"host-1234", 0},
+      {"host_TIME", 0},
+      {"host_TIME12x", 0},
+      {"host_TIME-5", 0},
+      {"host_TIME+5", 0},
+      {"host_TIME 5", 0},
+      {"host_TIME4294967296", 0},
+      {"", 0},
+  };
+  for (const auto& [id, time] : cases) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(StartupIdTime(id), time);
+  }
+}
+
 }  // namespace
 }  // namespace brv
