@@ -164,7 +164,7 @@ namespace {
 void SendStartupMessage(xcb_connection_t* c, xcb_window_t root, const std::string& text) {
   const xcb_atom_t begin = Atom(c, "_NET_STARTUP_INFO_BEGIN");
   const xcb_atom_t more = Atom(c, "_NET_STARTUP_INFO");
-  // The messages need a window of ours that stays until they are read.
+  // Receivers join the pieces by the window they name: one of ours, made for it.
   const xcb_window_t sender = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, sender, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -216,7 +216,10 @@ bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) 
   wl_callback_add_listener(sync, &listener, &done);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaylandAnswerBoundMs);
   while (!done) {
-    while (wl_display_prepare_read_queue(display, queue) != 0) wl_display_dispatch_queue_pending(display, queue);
+    bool broken = false;
+    while (!broken && wl_display_prepare_read_queue(display, queue) != 0)
+      broken = wl_display_dispatch_queue_pending(display, queue) < 0;
+    if (broken) break;  // the connection failed; Qt reports that itself
     if (done) {
       wl_display_cancel_read(display);
       break;
@@ -228,8 +231,7 @@ bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) 
       wl_display_cancel_read(display);
       break;
     }
-    wl_display_read_events(display);
-    wl_display_dispatch_queue_pending(display, queue);
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_queue_pending(display, queue) < 0) break;
   }
   wl_callback_destroy(sync);
   return done;

@@ -363,9 +363,13 @@ class KWin(Desktop):
         os.chmod(session, 0o755)
         self.env["WAYLAND_DISPLAY"] = "wl-brv"
         env = dict(self.env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", QT_LOGGING_RULES="kwin_scripting=true")
-        self.start("compositor", [kwin, "--virtual", "--width", str(WIDTH), "--height", str(HEIGHT),
-                                  "--xwayland", "--socket", "wl-brv", "--no-lockscreen", "--no-global-shortcuts",
-                                  "--no-kactivities", "--exit-with-session", session], env=env)
+        try:
+            self.start("compositor", [kwin, "--virtual", "--width", str(WIDTH), "--height", str(HEIGHT),
+                                      "--xwayland", "--socket", "wl-brv", "--no-lockscreen",
+                                      "--no-global-shortcuts", "--no-kactivities", "--exit-with-session", session],
+                       env=env)
+        except OSError as e:
+            raise Unavailable("kwin cannot be run here: %s" % e)
         if not _wait(lambda: os.path.exists(ready), 30):
             raise Unavailable("kwin did not start: %s" % _read(self.path("compositor.err")).strip()[-300:])
         for line in _read(ready).splitlines():
