@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLibrary>
 #include <QStringList>
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "brvprint.h"
@@ -31,15 +33,24 @@ BrvPrintEntry LoadEntry(QString* why) {
   if (entry) return entry;
   const QStringList folders = ModuleFolders();
   QString file;
+  QString notAFile;
   for (const QString& folder : folders) {
     const QString candidate = folder + QStringLiteral("/" BRV_PRINT_MODULE_FILE);
-    if (QFileInfo::exists(candidate)) {
-      file = candidate;
-      break;
+    struct stat st {};
+    if (::stat(QFile::encodeName(candidate).constData(), &st) != 0) continue;
+    // Loading opens the file and waits on a FIFO for ever: only a regular
+    // file is a module.
+    if (!S_ISREG(st.st_mode)) {
+      if (notAFile.isEmpty()) notAFile = candidate + QStringLiteral(" is not a regular file");
+      continue;
     }
+    file = candidate;
+    break;
   }
   if (file.isEmpty()) {
-    *why = QStringLiteral(BRV_PRINT_MODULE_FILE " is in none of: ") + folders.join(QStringLiteral(", "));
+    *why = !notAFile.isEmpty() ? notAFile
+                               : QStringLiteral(BRV_PRINT_MODULE_FILE " is in none of: ") +
+                                     folders.join(QStringLiteral(", "));
     return nullptr;
   }
   library.setFileName(file);

@@ -1,7 +1,8 @@
 """The printing module: the program starts without the print system's
 libraries and loads them on the first press of Print, from beside itself or
 from its installed library folder. A module that is missing or unusable
-shows as an invalid printer, with the cause on standard error.
+shows as an invalid printer, with the cause on standard error; only a regular
+file counts as the module (loading a FIFO would wait for ever).
 
 No print server runs: a loaded module finds no default printer, which tells
 it apart from a module that never loaded."""
@@ -56,17 +57,32 @@ class LinkTest(unittest.TestCase):
             self.assertTrue([n for n in module if n.startswith(lib)], module)
 
 
-def lay_out(x, module_dir, module_file):
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+def make_folder(path):
+    os.mkdir(path)
+
+
+def lay_out(x, module_dir, module_file, also=()):
     """A copy of the program in a folder of its own, the module (or what stands
-    for it) in module_dir relative to it; None: no module at all."""
+    for it: a file to copy, or a function that makes it) in module_dir
+    relative to it; None: no module at all. also: more (module_dir,
+    module_file) pairs."""
     bindir, _ = install_dirs()
     program = os.path.join(x.dir, "tree", bindir, "brvintro")
     os.makedirs(os.path.dirname(program))
     shutil.copy2(harness.INTRO, program)
-    if module_dir is not None:
-        target = os.path.normpath(os.path.join(os.path.dirname(program), module_dir))
+    for where, what in [(module_dir, module_file)] + list(also):
+        if where is None:
+            continue
+        target = os.path.normpath(os.path.join(os.path.dirname(program), where))
         os.makedirs(target, exist_ok=True)
-        shutil.copy(module_file, os.path.join(target, "libbrvprint.so"))
+        if callable(what):
+            what(os.path.join(target, "libbrvprint.so"))
+        else:
+            shutil.copy(what, os.path.join(target, "libbrvprint.so"))
     return program
 
 
@@ -116,10 +132,15 @@ class ModuleTest(unittest.TestCase):
             # A real library, but not ours: no entry point.
             ("without the entry point", ".", library_of_the_program("libz.so"), NOT_VALID,
              "brvPrintWindowV1"),
+            # Loading a FIFO would wait for a writer for ever.
+            ("a FIFO in its place", ".", make_fifo, NOT_VALID, "is not a regular file"),
+            ("a folder in its place", ".", make_folder, NOT_VALID, "is not a regular file"),
+            ("a FIFO beside the program, the module installed", ".", make_fifo, NO_DEFAULT, None,
+             [(installed, MODULE)]),
         ]
-        for name, where, module, message, cause in cases:
+        for name, where, module, message, cause, *also in cases:
             with self.subTest(case=name), harness.XSession() as x:
-                shown, err, running = press_print(x, lay_out(x, where, module))
+                shown, err, running = press_print(x, lay_out(x, where, module, *also))
                 self.assertEqual(shown, message, err)
                 self.assertTrue(running, "the program ended")
                 if cause is None:
