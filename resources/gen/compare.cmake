@@ -1,7 +1,8 @@
 # Runs brvgen into a fresh folder OUT and checks that it draws exactly the
 # image files committed under REF: the same set of names, byte for byte.
 # MODE is "builtin" or "icons" (every file in REF) or "samples" (the .bmp
-# files of REF).
+# files of REF). FIFOS: names of files in OUT that are FIFOs before brvgen
+# runs; it must replace them, not wait on them.
 foreach(var GEN MODE REF OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "compare.cmake needs -D${var}=...")
@@ -20,7 +21,13 @@ else()
   set(args "${OUT}")
   set(pattern "*")
 endif()
-execute_process(COMMAND "${GEN}" ${args} RESULT_VARIABLE rc)
+foreach(f IN LISTS FIFOS)
+  execute_process(COMMAND mkfifo "${OUT}/${f}" RESULT_VARIABLE made_fifo)
+  if(NOT made_fifo EQUAL 0)
+    message(FATAL_ERROR "cannot make the FIFO ${OUT}/${f}")
+  endif()
+endforeach()
+execute_process(COMMAND "${GEN}" ${args} RESULT_VARIABLE rc TIMEOUT 120)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "brvgen failed: ${rc}")
 endif()

@@ -4,18 +4,27 @@
 #include "draw.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 
+// Written beside and renamed into place, so that whatever stands there is
+// replaced, never written into: a FIFO would take the writing for ever.
 static bool write(const brvgen::Output& out, const QString& path)
 {
-    if (qstrcmp(out.format, "SVG") != 0)
-        return out.image.save(path, out.format);
-    QFile file(path);
-    const QByteArray svg = brvgen::toSvg(out.image);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(svg) == svg.size();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (qstrcmp(out.format, "SVG") != 0) {
+        if (!out.image.save(&file, out.format))
+            return false;
+    } else {
+        const QByteArray svg = brvgen::toSvg(out.image);
+        if (file.write(svg) != svg.size())
+            return false;
+    }
+    return file.commit();
 }
 
 int main(int argc, char** argv)
