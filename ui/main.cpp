@@ -61,16 +61,18 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
   brv::ChoosePlatformForThisProcess();
+  brv::FontWarmUp fonts;
   QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("brvintro"));
   // The desktop entry brvintro.desktop names the program in task bars: on
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
+  brv::InstallFontSubstitutes();
+  fonts.applicationReady();
   QIcon icon;
   icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
   icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
   QApplication::setWindowIcon(icon);
-  brv::InstallFontSubstitutes();
   brv::InstallAccessibility();
 
   brv::TfrmHelp frmHelp(std::move(args));
