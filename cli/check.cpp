@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenHeight = 768;  // the smallest screen we lay pages out for
 
-
 // A text of the page file for a message: decoded, in quotes, long ones cut.
 std::string Quoted(std::string_view bytes, std::size_t max = 40) {
   std::u32string cps = brv::ToCodePoints(brv::DecodeText(bytes));
@@ -202,12 +201,13 @@ class Checker {
       out << name_ << ": note: " << missing_.size() << " of " << Plural(pictures_.size(), "picture")
           << " are missing; picture paths are read from the current folder (" << brv::CurrentDirectory()
           << "), as the program reads them: run check in the folder the program runs in";
-      if (!besideFile_.empty()) out << " (" << besideFile_.size() << " of them are in the page file's folder)";
+      if (!besideFile_.empty())
+        out << " (" << besideFile_.size() << " of them are in the page file's folder)";
       out << "\n";
     }
     out << Plural(errors, "error") << ", " << Plural(diags_.size() - errors - notes, "warning")
-        << (notes > 0 ? ", " + Plural(notes, "note") : std::string()) << " in " << Plural(pages_.sections.size(), "page")
-        << "\n";
+        << (notes > 0 ? ", " + Plural(notes, "note") : std::string()) << " in "
+        << Plural(pages_.sections.size(), "page") << "\n";
     return errors > 0 ? 1 : 0;
   }
 
@@ -438,15 +438,17 @@ class Checker {
     if (!facts.error.empty()) {
       std::string message = facts.error;
       if (!facts.realFormat.empty()) {
-        message += ": it is a " + facts.realFormat + " file, and pictures must be BMP. Convert it, for example with \"convert " +
+        message += ": it is a " + facts.realFormat +
+                   " file, and pictures must be BMP. Convert it, for example with \"convert " +
                    brv::DecodeText(onDisk) + " BMP3:" + brv::DecodeText(onDisk) +
                    "\" (ImageMagick) or by saving it as BMP in an image editor";
       }
       const std::string item = std::to_string(i);
-      add(line, true, message + ". The page stops here: " +
-                          (i < brv::kPageItems ? "L" + item + ", B" + item + " and every later line and picture"
-                                               : "L" + item + " and B" + item) +
-                          " of the page do not show");
+      add(line, true,
+          message + ". The page stops here: " +
+              (i < brv::kPageItems ? "L" + item + ", B" + item + " and every later line and picture"
+                                   : "L" + item + " and B" + item) +
+              " of the page do not show");
       return;
     }
     if (facts.invisible()) {
@@ -508,10 +510,12 @@ class Checker {
       if (!line.Visible) continue;
       // The room the line has: beside a side picture, or the full width.
       const bool side = picture.Visible && placement != brv::PicturePlacement::Center;
-      const int start = side && placement == brv::PicturePlacement::Left ? brv::kMargin + picture.Width + brv::kSideGap
-                                                                         : brv::kMargin;
-      const int end = side && placement == brv::PicturePlacement::Right ? width - brv::kMargin - picture.Width - brv::kSideGap
-                                                                        : width - brv::kMargin;
+      const int start = side && placement == brv::PicturePlacement::Left
+                            ? brv::kMargin + picture.Width + brv::kSideGap
+                            : brv::kMargin;
+      const int end = side && placement == brv::PicturePlacement::Right
+                          ? width - brv::kMargin - picture.Width - brv::kSideGap
+                          : width - brv::kMargin;
       const int room = end - start;
       const brv::BrokenLine* widest = nullptr;
       for (const brv::BrokenLine& b : line.Lines) {

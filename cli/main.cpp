@@ -47,7 +47,8 @@ constexpr RunFunction kRenderAll = nullptr;
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"dump", "PAGE [PAGEFILE] [--view [--metrics fixed:CW,LH [--default-height N]]]",
+      {"dump",
+       "PAGE [PAGEFILE] [--view [--metrics fixed:CW,LH [--default-height N]]]",
        "print page PAGE as the intro reads it, as JSON",
        "PAGE is read as the intro reads its start page: a word that is no number is\n"
        "page 1 (said on standard error), and a page without a section is an empty page.\n"
@@ -58,20 +59,25 @@ const std::vector<Verb>& Verbs() {
        "  --default-height N  the model window's normal height (default 565)\n",
        {{"--view"}, {"--metrics", true}, {"--default-height", true}},
        brvcli::RunDump},
-      {"check", "[PAGEFILE]", "report every problem of the page file",
+      {"check",
+       "[PAGEFILE]",
+       "report every problem of the page file",
        "Each problem as FILE:LINE: error|warning: message, then a summary. Exit 1\n"
        "when there is an error, else 0. Picture paths are read from the current\n"
        "folder, as the intro reads them: run check in the folder the intro runs in,\n"
        "or give that folder with -C DIR.\n",
        {},
        kCheck},
-      {"render", "PAGE OUT [PAGEFILE] [--ticked]", "save a picture of the intro window on page PAGE",
+      {"render",
+       "PAGE OUT [PAGEFILE] [--ticked]",
+       "save a picture of the intro window on page PAGE",
        "OUT's extension names the format: .png, .jpg, .bmp or another that the image\n"
        "writer knows. PAGE is read as for dump.\n"
        "  --ticked  show \"Don't Show This\" ticked (default: not ticked)\n",
        {{"--ticked"}},
        kRender},
-      {"render-all", "OUTDIR [PAGEFILE] [--ticked]",
+      {"render-all",
+       "OUTDIR [PAGEFILE] [--ticked]",
        "save page-N.png for every page and an index.html linking them",
        "Every page with a section, every page reachable from page 1 and every page\n"
        "they lead to, each with check's findings beside it. Pictures of pages no\n"
@@ -79,7 +85,9 @@ const std::vector<Verb>& Verbs() {
        "  --ticked  show \"Don't Show This\" ticked (default: not ticked)\n",
        {{"--ticked"}},
        kRenderAll},
-      {"map", "[PAGEFILE]", "print the pages and their links as a Graphviz graph",
+      {"map",
+       "[PAGEFILE]",
+       "print the pages and their links as a Graphviz graph",
        "Next is drawn solid, Back dashed, a link line dotted; a page without a\n"
        "section is red and dashed. Draw it with: brvintro-pages map | dot -Tsvg\n",
        {},
@@ -185,7 +193,8 @@ int Run(std::vector<std::string> words) {
     }
     const std::string dir = joined ? words[0].substr(2) : words[1];
     if (::chdir(dir.c_str()) != 0) {
-      std::cerr << "brvintro-pages: cannot change to folder '" << dir << "': " << std::strerror(errno) << "\n";
+      std::cerr << "brvintro-pages: cannot change to folder '" << dir << "': " << std::strerror(errno)
+                << "\n";
       return brvcli::kUsageError;
     }
     words.erase(words.begin(), words.begin() + (joined ? 1 : 2));
@@ -225,7 +234,8 @@ int Run(std::vector<std::string> words) {
     return 0;
   }
   if (verb->run == nullptr) {
-    std::cerr << "brvintro-pages: " << verb->name << " needs the intro window, which this build does not have\n";
+    std::cerr << "brvintro-pages: " << verb->name
+              << " needs the intro window, which this build does not have\n";
     return brvcli::kUsageError;
   }
   if (!CheckOptions(*verb, args, std::cerr)) return brvcli::kUsageError;

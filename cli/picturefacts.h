@@ -10,8 +10,8 @@ struct PictureFacts {
   std::string realFormat;  // for a refused file that is another kind of picture: "PNG", "JPEG" ...
   int width = 0;
   int height = 0;
-  std::int64_t shownPixels = 0;  // pixels not of the transparent colour
-  std::uint32_t keyColour = 0;   // the bottom-left pixel's colour, 0xRRGGBB
+  std::int64_t shownPixels = 0;      // pixels not of the transparent colour
+  std::uint32_t keyColour = 0;       // the bottom-left pixel's colour, 0xRRGGBB
   std::int64_t borderPixels = 0;     // on the outermost rows and columns
   std::int64_t borderKeyPixels = 0;  // of them, of the transparent colour
   bool invisible() const { return error.empty() && width > 0 && height > 0 && shownPixels == 0; }

@@ -52,7 +52,8 @@ QByteArray WritableFormat(const std::string& path) {
 
 std::string FormatList() {
   std::string list;
-  for (const QByteArray& f : QImageWriter::supportedImageFormats()) list += (list.empty() ? "." : ", .") + f.toStdString();
+  for (const QByteArray& f : QImageWriter::supportedImageFormats())
+    list += (list.empty() ? "." : ", .") + f.toStdString();
   return list;
 }
 
