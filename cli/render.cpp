@@ -13,7 +13,6 @@
 #include <climits>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -133,10 +132,16 @@ std::set<std::int32_t> PagesOfIndex(const fs::path& path) {
     text.resize(got);
   }
   ::close(fd);
-  static const std::regex image(R"(<img src="page-(-?[0-9]{1,10})\.png")");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
-    const std::string number = (*it)[1].str();
+  constexpr std::string_view kStart = "<img src=\"page-";
+  for (std::size_t at = text.find(kStart); at != std::string::npos; at = text.find(kStart, at + 1)) {
+    const std::size_t begin = at + kStart.size();
+    std::size_t end = begin + (begin < text.size() && text[begin] == '-');
+    while (end < text.size() && end - begin <= 11 && text[end] >= '0' && text[end] <= '9') ++end;
+    const std::string number = text.substr(begin, end - begin);
+    constexpr std::string_view kEnd = ".png\"";
+    if (text.compare(end, kEnd.size(), kEnd) != 0 || number.empty() || number == "-") continue;
     const long long n = std::stoll(number);
+    // Only the names we write: no leading zeros, no "-0".
     if (n >= INT32_MIN && n <= INT32_MAX && ImageName(static_cast<std::int32_t>(n)) == "page-" + number + ".png") {
       pages.insert(static_cast<std::int32_t>(n));
     }
