@@ -40,15 +40,22 @@ class DesktopBase:
     def desktop(self):
         try:
             d = type(self).make_desktop()
+            self.before_start(d)
             d.__enter__()
         except desktops.Unavailable as e:
             self.skipTest(str(e))
         self.addCleanup(d.close)
         return d
 
+    def before_start(self, d):
+        pass
+
     def launch_hint(self, d):
         """What the desktop's launcher hands a program it starts; nothing here."""
         return {}
+
+    def assert_named_by_the_entry(self, d):
+        pass
 
     def report(self, d, **figures):
         # The figures, for a person reading the test log.
@@ -89,6 +96,7 @@ class DesktopCase(DesktopBase):
         self.assertTrue(intro.above, "%s: not kept above" % d.name)
         self.assertEqual((intro.title or "").strip(), "", "%s: title bar text %r" % (d.name, intro.title))
         self.assertTrue(d.opaque("brvintro"), "%s: the window stayed transparent" % d.name)
+        self.assert_named_by_the_entry(d)
 
         peer = d.start_peer()
         self.assertTrue(peer and peer.focus, "%s: the other window did not become active" % d.name)
@@ -134,6 +142,7 @@ class NativeWaylandCase(DesktopBase):
         self.assertFalse(intro.x11, "%s: the user's platform was not taken" % d.name)
         self.assertEqual((intro.title or "").strip(), "")
         self.assertTrue(intro.focus, "%s: not focused at first show" % d.name)
+        self.assert_named_by_the_entry(d)
         d.start_peer()
         took = self.second_start(d, "second start")
         expected = self.native_activation_expected(d)
@@ -161,6 +170,30 @@ class GnomeLaunch:
         " const info = Gio.AppInfo.create_from_commandline('brvintro', 'brvintro',"
         " Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION);"
         " return ctx.get_startup_notify_id(info, []); })()")
+
+    APP_NAME_JS = (
+        "(() => { const w = global.display.list_all_windows()"
+        ".find(w => (w.get_wm_class() || '').toLowerCase() == 'brvintro');"
+        " const app = w && imports.gi.Shell.WindowTracker.get_default().get_window_app(w);"
+        " return app ? [app.get_id(), app.get_name()] : null; })()")
+
+    def before_start(self, d):
+        # The entry as the package installs it, found where a user's own entries are.
+        if not isinstance(d, desktops.GnomeShell):
+            return
+        with open(os.path.join(desktops.harness.BUILD, "packaging", "brvintro.desktop")) as f:
+            entry = f.read()
+        entry = "\n".join("Exec=" + desktops.harness.INTRO if line.startswith("Exec=") else line
+                          for line in entry.splitlines())
+        apps = os.path.join(d.env["HOME"], ".local", "share", "applications")
+        os.makedirs(apps)
+        with open(os.path.join(apps, "brvintro.desktop"), "w") as f:
+            f.write(entry + "\n")
+
+    def assert_named_by_the_entry(self, d):
+        # What the dash, the window list and Alt+Tab show for the window.
+        if isinstance(d, desktops.GnomeShell):
+            self.assertEqual(d.eval(self.APP_NAME_JS), ["brvintro.desktop", "Brivant Intro"])
 
     def launch_hint(self, d):
         hint = super().launch_hint(d)
