@@ -22,10 +22,18 @@ def limited():
     resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
 
 
+# The sanitizers reserve far more address space than any such limit; there
+# the time limit alone catches a reader that does not stop.
+with open(TOOL, "rb") as f:
+    SANITIZED = b"__asan_init" in f.read()
+if SANITIZED:
+    print("NOTE: no memory limit: the tool is built with AddressSanitizer")
+
+
 def run(args, cwd):
     try:
         return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60, env=ENV,
-                              preexec_fn=limited)
+                              preexec_fn=None if SANITIZED else limited)
     except subprocess.TimeoutExpired:
         return None
 
