@@ -34,12 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes the flag out of `args`; true when it was there.
+// Takes the flag out of `args`, however often given; true when it was there.
 bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
-  const auto it = std::find(args.begin(), args.end(), flag);
-  if (it == args.end()) return false;
-  args.erase(it);
-  return true;
+  const auto rest = std::remove(args.begin(), args.end(), flag);
+  const bool given = rest != args.end();
+  args.erase(rest, args.end());
+  return given;
 }
 
 // The format OUT's extension names, in lower case, when the image writer
