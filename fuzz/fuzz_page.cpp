@@ -61,7 +61,9 @@ void CheckValues(std::string_view text) {
   if (line.Link != 0) BRV_FUZZ_CHECK(!text.empty() && text.front() == '@');
   const brv::PictureEntry picture = brv::ParsePictureValue(text);
   BRV_FUZZ_CHECK(EndsWith(text, picture.Path));
-  BRV_FUZZ_CHECK(picture.Path.size() == text.size() || picture.Path.size() + 2 == text.size());
+  // A prefix is one character and a comma.
+  BRV_FUZZ_CHECK(picture.Path.size() == text.size() ||
+                 picture.Path.size() + brv::FirstCharacterSize(text) + 1 == text.size());
 
   const std::string trimmed = brv::TrimControls(text);
   BRV_FUZZ_CHECK(text.find(trimmed) != std::string_view::npos);
@@ -93,8 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& path = input.write(data, size);
   std::int32_t fromInput = 0;
   if (size >= 4) std::memcpy(&fromInput, data, 4);
+  const brv::ProfileFile whole = brv::ProfileFile::FromBytes(bytes);
   for (const std::int32_t n : {1, 0, -1, 2, INT32_MAX, INT32_MIN, fromInput}) {
     const brv::PageEntry page = brv::ReadPage(path, n);
+    // Reading only the page's section gives what the whole file gives.
+    BRV_FUZZ_CHECK(page == brv::ReadPage(whole, n));
     for (const brv::LineEntry& l : page.Lines) BRV_FUZZ_CHECK(l.Text.size() < brv::kProfileBufferSize);
     for (const brv::PictureEntry& p : page.Pictures) BRV_FUZZ_CHECK(p.Path.size() < brv::kProfileBufferSize);
     BRV_FUZZ_CHECK(page.Title.size() < brv::kProfileBufferSize);

@@ -57,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string target = brvfuzz::Folder() + "/Brivant.ini";
   brvfuzz::WriteFile(target, data, size);
   const brv::ProfileFile before(target);
+  // One section read alone answers as the whole file does.
+  for (const std::string& section : Sections()) {
+    const brv::ProfileFile alone = brv::ProfileFile::FirstSection(target, section);
+    for (const std::string& key : Keys()) {
+      BRV_FUZZ_CHECK(alone.getString(section, key, "<default>") == before.getString(section, key, "<default>"));
+    }
+  }
   struct Probe {
     const char* section;
     const char* key;

@@ -97,9 +97,13 @@ def main():
         write(target, "pages-lf.ini", page.replace(b"\r\n", b"\n"))
         write(target, "pages-utf8-bom.ini", "\ufeff[P1]\nTitle=Grüße\nL1=C,Ünïcödé &&  text\n".encode())
         write(target, "pages-cp1252.ini", "[P1]\nTitle=Gr\xfc\xdfe\nL1=caf\xe9\n".encode("latin-1"))
+        # Saved as "Unicode" on Windows: UTF-16 with its byte order mark.
+        write(target, "pages-utf16le.ini", PAGES.encode("utf-16"))
+        write(target, "pages-utf16be.ini", b"\xfe\xff" + "[ P1 ]\r\nL1=\xe9,Hi\r\n".encode("utf-16-be"))
     for name, data in SETTINGS:
         write("profile", name, data)
     write("profile", "pages.ini", page)
+    write("profile", "settings-utf16.ini", "[Brivant]\r\nDontShowIntro=0\r\n".encode("utf-16"))
     for name, data in bitmaps():
         write("picture", name, data)
     # A compressed stream is no bitmap, whatever its name.
