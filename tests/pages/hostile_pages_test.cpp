@@ -11,9 +11,11 @@
 #include <iostream>
 #include <random>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 
@@ -265,6 +267,49 @@ TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   EXPECT_EQ(form.fields().BackPage, 3);
   EXPECT_TRUE(form.view().NextEnabled);
   ::close(fd);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRV_TEST_ASAN 1
+#endif
+#endif
+
+// A page whose section does not fit in memory reads as a page file that
+// cannot be read: the defaults, and nothing thrown at the window. Pages
+// before it still show. In a child process with little address space.
+TEST(HostilePages, SectionTooLargeForMemoryGivesTheDefaults) {
+#ifdef BRV_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  TempDir dir;
+  const std::string path = dir.write("pages.ini", "[P2]\nTitle=Small\nNext=0\n[P1]\nTitle=Big\nL1=");
+  std::filesystem::resize_file(path, std::uintmax_t{2} << 30);  // sparse: takes no disk
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit limit{512u << 20, 512u << 20};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    FakeWindow window;
+    IntroForm form(window);
+    form.FormCreate({{"1", path}, "/", dir.file("settings.ini")});
+    try {
+      form.FormShow();
+    } catch (...) {
+      ::_exit(3);
+    }
+    const bool defaults = form.view().PageNumberText == "- 1 -" && form.view().TitleText.empty() &&
+                          form.fields().NextPage == 2 && form.fields().BackPage == 0;
+    form.ShowPage(2);
+    const bool small = form.view().TitleText == "Small" && form.fields().NextPage == 0;
+    ::_exit(defaults ? (small ? 0 : 5) : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit, 3: thrown, 4: page 1 not the defaults, 5: page 2 wrong";
+#endif
 }
 
 }  // namespace
