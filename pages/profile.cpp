@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -121,7 +122,10 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // a few flags per line are kept, so a line of any length costs no memory.
 class SectionFinder {
  public:
-  explicit SectionFinder(std::string_view wanted) : wanted_(wanted) {}
+  // The section comes out under a header of its own name, as a file of one
+  // section.
+  explicit SectionFinder(std::string_view wanted)
+      : wanted_(wanted), body_("[" + wanted_ + "]\n"), lineStart_(body_.size()) {}
 
   // False once the section has ended: the rest of the file is not needed.
   bool feed(std::string_view piece) {
@@ -144,11 +148,7 @@ class SectionFinder {
           ++i;
           break;
         case Where::SkipLine:
-          i = LineEndFrom(piece, i);
-          if (i < piece.size()) {
-            where_ = Where::LineStart;
-            ++i;
-          }
+          i = skipLines(piece, i);
           break;
         case Where::Header:
           if (lineEnd) {
@@ -176,7 +176,7 @@ class SectionFinder {
   }
 
   bool found() const { return found_; }
-  const std::string& body() const { return body_; }
+  std::string takeSection() { return std::move(body_); }
 
  private:
   enum class Where { LineStart, SkipLine, Header, Body, Done };
@@ -196,9 +196,31 @@ class SectionFinder {
 
   static bool IsHeader(std::string_view line) { return ParseLine(line).kind == LineKind::Header; }
 
-  static std::size_t LineEndFrom(std::string_view s, std::size_t from) {
-    const std::size_t end = s.find_first_of("\r\n", from);
-    return end == std::string_view::npos ? s.size() : end;
+  static bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+  // In the middle of a line that is no header: goes on to the next "[" that
+  // starts a line, visiting only the "[" characters, as most lines have none.
+  std::size_t skipLines(std::string_view piece, std::size_t from) {
+    for (std::size_t pos = from; pos < piece.size();) {
+      const void* hit = std::memchr(piece.data() + pos, '[', piece.size() - pos);
+      if (!hit) break;
+      const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data());
+      std::size_t before = bracket;
+      while (before > from && IsBlank(piece[before - 1])) --before;
+      // Back at `from` there is still the start of this line: no header.
+      if (before > from && IsLineEnd(piece[before - 1])) {
+        header_ = Header{};
+        where_ = Where::Header;
+        return bracket + 1;
+      }
+      pos = bracket + 1;
+    }
+    // No header starts in the rest: the piece ends on a new line only when
+    // nothing but blanks follows its last line end.
+    std::size_t end = piece.size();
+    while (end > from && IsBlank(piece[end - 1])) --end;
+    if (end > from && IsLineEnd(piece[end - 1])) where_ = Where::LineStart;
+    return piece.size();
   }
 
   void headerChar(char c) {
@@ -233,14 +255,16 @@ class SectionFinder {
   std::size_t body(std::string_view piece, std::size_t i) {
     const std::size_t from = body_.size();
     body_.append(piece.substr(i));
-    for (std::size_t pos = from; pos < body_.size(); ++pos) {
-      if (body_[pos] != '\n' && body_[pos] != '\r') continue;
-      if (IsHeader(std::string_view(body_).substr(lineStart_, pos - lineStart_))) {
+    const std::string_view all = body_;
+    LineScanner lines(all, from);  // the line in progress began at lineStart_
+    Line line;
+    while (lines.next(line) && line.hasLineEnd()) {
+      if (IsHeader(all.substr(lineStart_, line.end - lineStart_))) {
         body_.resize(lineStart_);
         where_ = Where::Done;
         break;
       }
-      lineStart_ = pos + 1;
+      lineStart_ = line.next;
     }
     return piece.size();
   }
@@ -250,7 +274,7 @@ class SectionFinder {
   Header header_;
   bool found_ = false;
   std::string body_;
-  std::size_t lineStart_ = 0;  // in body_: the first line not yet known to be no header
+  std::size_t lineStart_;  // in body_: the first line not yet known to be no header
 };
 
 }  // namespace
@@ -332,14 +356,19 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
   std::optional<Utf16Decoder> utf16;
   std::string decoded;
   try {
-    std::unique_ptr<char[]> chunk(new char[kChunkSize]);
+    // A small file needs no large buffer; one that grows is still read whole.
+    const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096, kChunkSize);
+    std::unique_ptr<char[]> chunk(new char[size]);
     bool first = true;
-    for (;;) {
-      // The first piece is read whole, so that a byte order mark is seen.
-      const ssize_t n = first ? ReadFull(fd, chunk.get(), kChunkSize) : ::read(fd, chunk.get(), kChunkSize);
+    bool atEnd = false;
+    while (!atEnd) {
+      // The first piece is read whole, so that a byte order mark is seen;
+      // when it is short, it is all there is.
+      const ssize_t n = first ? ReadFull(fd, chunk.get(), size) : ::read(fd, chunk.get(), size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) file.error_ = errno;
       if (n <= 0) break;
+      atEnd = first && static_cast<std::size_t>(n) < size;
       std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
       if (first) {
         if (const auto order = Utf16ByteOrder(piece)) {
@@ -364,10 +393,7 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
     finder.finish();
     if (file.error_ == 0) {
       file.exists_ = true;
-      if (finder.found()) {
-        file.text_.reserve(section.size() + 3 + finder.body().size());
-        file.text_.append("[").append(section).append("]\n").append(finder.body());
-      }
+      if (finder.found()) file.text_ = finder.takeSection();
     }
   } catch (const std::bad_alloc&) {
     // A section too large for memory reads as no file at all.

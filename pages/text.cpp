@@ -111,7 +111,8 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::size_t FirstCharacterSize(std::string_view bytes) {
   if (bytes.empty()) return 0;
-  if (!IsValidUtf8(bytes)) return 1;
+  // ASCII is one byte in either reading, so only other text is checked whole.
+  if (static_cast<unsigned char>(bytes[0]) < 0x80 || !IsValidUtf8(bytes)) return 1;
   char32_t cp = 0;
   return DecodeOne(bytes, 0, cp);
 }
