@@ -149,30 +149,34 @@ class Scenario:
     def run(self):
         self.step = "start"
         self.app = wait_app()
-        for name, action, focus in self.STEPS:
-            self.step = name
-            since = time.monotonic()
-            if action is None:
-                pass
-            elif action[0] == "key":
-                xdotool("key", action[1])
-            else:
-                _, role, label, verb = action
-                t = time.monotonic()
-                self.report["steps"].setdefault(name, {})["action"] = str(act(find(self.app, role, label), verb))
-                self.report["steps"][name]["action_returned_s"] = round(time.monotonic() - t, 2)
-            if focus is not None and name != "start":
-                deadline = time.monotonic() + 15
-                while not self.focus_event(name, *focus) and time.monotonic() < deadline:
-                    yield 100
-            yield from self.quiet(since)
-            step = self.report["steps"].setdefault(name, {})
-            step["focus"] = focused(self.app)
-            step["tree"] = node(self.app)
-            step["fresh"] = json.loads(subprocess.run([sys.executable, __file__, "dump"], check=True,
-                                                      capture_output=True, text=True, timeout=60).stdout)
-            step["events"] = [e[1:] for e in self.events if e[0] == name]
+        for step in self.STEPS:
+            yield from self.do_step(*step)
         yield from self.print_step()
+        # Objects made after the message box has gone must not take the
+        # box's paths: a client still knows them.
+        yield from self.do_step("backspace-after-print", ("key", "BackSpace"), ("panel", "Welcome"))
+
+    def do_step(self, name, action, focus):
+        self.step = name
+        since = time.monotonic()
+        if action is None:
+            pass
+        elif action[0] == "key":
+            xdotool("key", action[1])
+        else:
+            _, role, label, verb = action
+            self.report["steps"].setdefault(name, {})["action"] = str(act(find(self.app, role, label), verb))
+        if focus is not None and name != "start":
+            deadline = time.monotonic() + 15
+            while not self.focus_event(name, *focus) and time.monotonic() < deadline:
+                yield 100
+        yield from self.quiet(since)
+        step = self.report["steps"].setdefault(name, {})
+        step["focus"] = focused(self.app)
+        step["tree"] = node(self.app)
+        step["fresh"] = json.loads(subprocess.run([sys.executable, __file__, "dump"], check=True,
+                                                  capture_output=True, text=True, timeout=60).stdout)
+        step["events"] = [e[1:] for e in self.events if e[0] == name]
 
     def print_step(self):
         # Another client presses Print; the message box opens after the

@@ -14,6 +14,7 @@ PAGE_CHANGES = {  # step: the page pane that must take the focus
     "link": "Contents",
     "back-button": "Welcome",
     "enter-on-check-box": "Contents",
+    "backspace-after-print": "Welcome",
 }
 
 
@@ -60,7 +61,8 @@ class AtspiTest(unittest.TestCase):
     def test_scenario_ran_to_its_end(self):
         self.assertNotIn("error", self.report)
         self.assertEqual(list(self.steps), ["start", "enter", "backspace", "link", "back-button", "tab",
-                                            "enter-on-check-box", "tab-without-check-box"])
+                                            "enter-on-check-box", "tab-without-check-box",
+                                            "backspace-after-print"])
 
     def test_long_lived_and_new_client_see_the_same_tree(self):
         for name, step in self.steps.items():

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What the Orca screen reader says, read from its debug log: on start, after
-Enter, after Backspace and after a click on a link, it names the new page by
-its title. Keys are typed and the link is clicked as a person would."""
+Enter, after Backspace, after a click on a link and after a click on Back, it
+names the new page by its title. Keys are typed and the mouse clicks as a
+person would."""
 import json
 import os
 import re
@@ -108,6 +109,9 @@ class OrcaTest(unittest.TestCase):
             said = self.wait_to_hear("Contents panel", "click on the link")
             # The new page's lines of several words follow its title.
             self.assertTrue(any("Pick a topic" in s for s in said), said)
+            x, y = json.loads(self.session.client("center", "push button", "Back"))
+            self.session.xdotool("mousemove", x, y, "click", 1)
+            self.wait_to_hear("Welcome panel", "click on Back")
         finally:
             # For the record: what Orca said at each step.
             with open(os.path.join(harness.BUILD, "orca-speech.txt"), "w") as f:
