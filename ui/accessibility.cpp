@@ -47,9 +47,12 @@ class ButtonAccessible : public QAccessibleWidget {
     return QAccessibleWidget::text(t);
   }
 
+  // A latched button reads as checked: Qt tells clients when that changes,
+  // not when a button is pressed.
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.pressed = button()->isLatched();
+    s.checkable = true;
+    s.checked = button()->isLatched();
     return s;
   }
 
@@ -64,9 +67,10 @@ class ButtonAccessible : public QAccessibleWidget {
   void doAction(const QString& name) override {
     if (name == pressAction()) {
       ImageButton* b = button();
-      if (b->isEnabled()) RunSoon(b, [b] {
-          if (b->isEnabled()) emit b->clicked();
-        });
+      if (!b->isEnabled()) return;
+      RunSoon(b, [b] {
+        if (b->isEnabled()) b->click();
+      });
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -102,9 +106,10 @@ class CheckBoxAccessible : public QAccessibleWidget {
   void doAction(const QString& name) override {
     if (name == toggleAction() || name == pressAction()) {
       CheckBox* b = box();
-      if (b->isEnabled() && b->isVisible()) RunSoon(b, [b] {
-          if (b->isEnabled() && b->isVisible()) b->toggle();
-        });
+      if (!b->isEnabled() || !b->isVisible()) return;
+      RunSoon(b, [b] {
+        if (b->isEnabled() && b->isVisible()) b->toggle();
+      });
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -119,9 +124,9 @@ class CheckBoxAccessible : public QAccessibleWidget {
 // stretches of a line, or a plain label's caption.
 struct LineText {
   struct Run {
-    int start = 0;   // offset into text
+    int start = 0;  // offset into text
     int length = 0;
-    QPoint origin;   // top left of the run's first character, in the line
+    QPoint origin;  // top left of the run's first character, in the line
   };
   QString text;
   std::vector<Run> runs;
@@ -190,9 +195,10 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
   void doAction(const QString& name) override {
     if (name == pressAction()) {
       TextLine* l = line();
-      if (isLink() && l->isVisible()) RunSoon(l, [l] {
-          if (l->linkTarget() > 0 && l->isVisible()) emit l->clicked();
-        });
+      if (!isLink() || !l->isVisible()) return;
+      RunSoon(l, [l] {
+        if (l->linkTarget() > 0 && l->isVisible()) emit l->clicked();
+      });
       return;
     }
     QAccessibleWidget::doAction(name);

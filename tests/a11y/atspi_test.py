@@ -129,6 +129,10 @@ class AtspiTest(unittest.TestCase):
         self.assertEqual(p["press"], "True")
         self.assertEqual(p["box_after_press"], "alert 'Brivant Intro'")
         self.assertTrue(p["box_closed"])
+        # The press latched Print as a click does, and it stays latched.
+        bar = next(n for n in nodes(self.steps["backspace-after-print"]["tree"]) if n["name"] == "Buttons")
+        latched = {c["name"]: "checked" in c["states"] for c in bar["children"] if c["role"] == "push button"}
+        self.assertEqual(latched, {"Print": True, "Back": False, "Next": False, "Close": False})
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "imagebutton.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMouseEvent>
@@ -56,6 +57,16 @@ void ImageButton::setLatched(bool latched) {
   latched_ = latched;
   if (latched_) releaseGroup();
   update();
+  latchChanged();
+}
+
+// Assistive tools read the latch as the button's checked state, a state
+// whose changes reach them.
+void ImageButton::latchChanged() {
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void ImageButton::releaseGroup() {
@@ -143,6 +154,10 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
     update();
     return;
   }
+  click();
+}
+
+void ImageButton::click() {
   if (!latched_)
     setLatched(true);
   else if (allowAllUp_)
@@ -157,7 +172,10 @@ void ImageButton::changeEvent(QEvent* event) {
     // A disabled button comes back up when enabled again.
     tracking_ = false;
     inside_ = false;
-    latched_ = false;
+    if (latched_) {
+      latched_ = false;
+      latchChanged();
+    }
   }
   if (event->type() == QEvent::StyleChange) rebuildGlyphs();
   QWidget::changeEvent(event);

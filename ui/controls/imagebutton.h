@@ -55,6 +55,8 @@ class ImageButton : public QWidget {
 
   // Latched -> up; a button that is not latched is left alone.
   void release() { setLatched(false); }
+  // What a click does: latches or lets go, then clicked().
+  void click();
 
   Look look() const;
 
@@ -71,6 +73,7 @@ class ImageButton : public QWidget {
  private:
   void rebuildGlyphs();
   void releaseGroup();
+  void latchChanged();
 
   QString text_;
   QPixmap glyph_;
