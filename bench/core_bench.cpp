@@ -27,32 +27,16 @@
 #include <vector>
 
 #include "form.h"
+#include "modelwindow.h"
 #include "pagefile.h"
-#include "measure.h"
-#include "window.h"
 
 namespace {
 
-class BenchWindow final : public brv::IntroWindow {
+class BenchWindow final : public brv::ModelWindow {
  public:
-  int ContentWidth() const override { return 549; }
-  int TitleBottom() const override { return 58; }
-  brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
-    return brv::MeasureLine(text, width, font_);
-  }
   std::optional<std::string> FileExists(const std::string& path) const override { return path; }
   brv::PictureSize ReadPicture(int, const std::string&) override { return {32, 32}; }
-  int BottomBarHeight() const override { return 39; }
-  int WindowHeight() const override { return 565; }
   void Present(const brv::PageView& view) override { benchmark::DoNotOptimize(view.WindowHeight); }
-  void RedrawCloseAndPrint() override {}
-  void Release(brv::Button) override {}
-  void CloseWindow() override {}
-  bool DontShowChecked() const override { return false; }
-  void SetDontShowChecked(bool) override {}
-
- private:
-  brv::FixedMetrics font_{7, 16};
 };
 
 std::string g_dir;

@@ -56,7 +56,7 @@ const std::vector<Verb>& Verbs() {
        "                      real fonts\n"
        "  --metrics fixed:CW,LH\n"
        "                      lay it out with a model font of CW x LH pixels instead\n"
-       "  --default-height N  the model window's normal height (default 565)\n",
+       "  --default-height N  the model window's normal height (default 540)\n",
        {{"--view"}, {"--metrics", true}, {"--default-height", true}},
        brvcli::RunDump},
       {"check",

@@ -3,42 +3,10 @@
 #include <charconv>
 
 #include "form.h"
-#include "picturefile.h"
 #include "text.h"
-#include "window.h"
 
 namespace brvcli {
 namespace {
-
-// The intro window reduced to its measurements, with a model font.
-class ModelWindow final : public brv::IntroWindow {
- public:
-  explicit ModelWindow(const ViewOptions& o) : font_(o.charWidth, o.lineHeight), height_(o.defaultHeight) {}
-
-  int ContentWidth() const override { return kViewContentWidth; }
-  int TitleBottom() const override { return kViewTitleBottom; }
-  brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
-    return brv::MeasureLine(text, width, font_);
-  }
-  std::optional<std::string> FileExists(const std::string& path) const override {
-    std::optional<brv::FoundPicture> found = brv::FindPicture(path);
-    if (!found) return std::nullopt;
-    return std::move(found->Path);
-  }
-  brv::PictureSize ReadPicture(int, const std::string& path) override { return brv::ReadBitmapSize(path); }
-  int BottomBarHeight() const override { return kViewBottomBarHeight; }
-  int WindowHeight() const override { return height_; }
-  void Present(const brv::PageView&) override {}
-  void RedrawCloseAndPrint() override {}
-  void Release(brv::Button) override {}
-  void CloseWindow() override {}
-  bool DontShowChecked() const override { return false; }
-  void SetDontShowChecked(bool) override {}
-
- private:
-  brv::FixedMetrics font_;
-  int height_;
-};
 
 bool ParseInt(std::string_view s, int& out) {
   if (s.empty()) return false;
@@ -94,7 +62,8 @@ bool TakeViewOptions(std::vector<std::string>& args, ViewOptions& options, std::
 }
 
 nlohmann::ordered_json ViewJson(const std::string& file, std::int32_t n, const ViewOptions& options) {
-  ModelWindow window(options);
+  brv::ModelWindow window(brv::FixedMetrics(options.charWidth, options.lineHeight));
+  window.windowHeight = options.defaultHeight;
   brv::IntroForm form(window);
   // Started on page n with this page file, as the program would be.
   form.FormCreate({{std::to_string(n), file}, "/", std::string()});

@@ -5,26 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "modelwindow.h"
+
 namespace brv {
 class IntroForm;
 }
 
 namespace brvcli {
 
-// What `--view` lays pages out with: a model font and the intro window's
-// measurements.
+// What `--view` lays pages out with: a model font; the rest of the model
+// window is the intro window's.
 struct ViewOptions {
   bool view = false;
   bool metrics = false;  // given with --metrics
   int charWidth = 0;
   int lineHeight = 0;
-  std::int32_t defaultHeight = 565;
+  std::int32_t defaultHeight = brv::kWindowClientHeight;
   bool defaultHeightGiven = false;
 };
-
-inline constexpr int kViewContentWidth = 549;
-inline constexpr int kViewTitleBottom = 58;
-inline constexpr int kViewBottomBarHeight = 39;
 
 // Takes --view, --metrics fixed:CW,LH and --default-height N out of `args`.
 // False, with a reason, for a malformed or repeated option.

@@ -82,7 +82,7 @@ with tempfile.TemporaryDirectory() as folder:
     if v:
         expected = {
             "pageNumberText": "- 1 -", "titleText": "Getting started", "nextEnabled": True,
-            "backEnabled": False, "dontShowVisible": True, "windowHeight": 565, "nextPage": 2, "backPage": 0,
+            "backEnabled": False, "dontShowVisible": True, "windowHeight": 540, "nextPage": 2, "backPage": 0,
             "lines": [line(True, "Welcome", 0, 12 + (525 - 51) // 2, 62, 51, 18),
                       line(False, "", 0, 12, 84, 9, 18),
                       line(True, "Next part", 4, 82, 188, 65, 18)]
@@ -100,7 +100,7 @@ with tempfile.TemporaryDirectory() as folder:
     if v:
         expected = {
             "pageNumberText": "- 2 -", "titleText": "Grüße", "nextEnabled": False,
-            "backEnabled": True, "dontShowVisible": True, "windowHeight": 565, "nextPage": 0, "backPage": 1,
+            "backEnabled": True, "dontShowVisible": True, "windowHeight": 540, "nextPage": 0, "backPage": 1,
             "lines": [line(True, "Right side", 0, 12 + 489 - 72, 62, 72, 18),
                       line(True, "after", 0, 12, 86, 37, 18),
                       line(True, "wide", 0, 12, 112, 30, 18),

@@ -13,21 +13,14 @@
 #include "form.h"
 #include "fuzz_input.h"
 #include "measure.h"
-#include "window.h"
+#include "modelwindow.h"
 
 namespace {
 
-class TableWindow final : public brv::IntroWindow {
+class TableWindow final : public brv::ModelWindow {
  public:
   std::map<std::string, brv::PictureSize> pictures;
-  brv::FixedMetrics font{7, 16};
-  bool checked = false;
 
-  int ContentWidth() const override { return 549; }
-  int TitleBottom() const override { return 58; }
-  brv::LineBox MeasureLine(std::string_view text, int width, brv::LineStyle) const override {
-    return brv::MeasureLine(text, width, font);
-  }
   std::optional<std::string> FileExists(const std::string& path) const override {
     if (pictures.count(path) == 0 && path != "bad.bmp") return std::nullopt;
     return path;
@@ -36,14 +29,6 @@ class TableWindow final : public brv::IntroWindow {
     if (path == "bad.bmp") throw brv::PictureError("bad.bmp is not a valid bitmap");
     return pictures.at(path);
   }
-  int BottomBarHeight() const override { return 39; }
-  int WindowHeight() const override { return 565; }
-  void Present(const brv::PageView&) override {}
-  void RedrawCloseAndPrint() override {}
-  void Release(brv::Button) override {}
-  void CloseWindow() override {}
-  bool DontShowChecked() const override { return checked; }
-  void SetDontShowChecked(bool c) override { checked = c; }
 };
 
 std::int32_t Int32At(std::string_view bytes, std::size_t from_end) {

@@ -1,7 +1,7 @@
 #pragma once
-// A window for the page logic's tests: a fixed-width font (7 x 16, so a
-// one-line box is 18 high like the real lines' font), the real window's
-// measurements, picture sizes from a table, and a record of what was asked.
+// A window for the page logic's tests: the model window (its 7 x 16 font
+// makes a one-line box 18 high like the real lines' font), picture sizes from
+// a table, and a record of what was asked.
 
 #include <stdlib.h>
 
@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "form.h"
-#include "measure.h"
-#include "picturefile.h"
-#include "window.h"
+#include "modelwindow.h"
 
 namespace brv::testing {
 
@@ -25,14 +23,8 @@ struct MeasureCall {
   LineStyle style;
 };
 
-class FakeWindow final : public IntroWindow {
+class FakeWindow final : public ModelWindow {
  public:
-  int contentWidth = 549;
-  int titleBottom = 58;
-  int bottomBarHeight = 39;
-  int windowHeight = 565;
-  bool dontShowChecked = false;
-
   std::map<std::string, PictureSize> pictures;  // by on-disk path
   std::set<std::string> badPictures;            // exist but are not bitmaps
   std::map<std::string, PictureSize> boxes;     // measured sizes forced by text
@@ -43,21 +35,14 @@ class FakeWindow final : public IntroWindow {
   mutable std::vector<MeasureCall> measured;
   std::vector<std::pair<int, std::string>> reads;
 
-  int ContentWidth() const override { return contentWidth; }
-  int TitleBottom() const override { return titleBottom; }
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override {
     measured.push_back({std::string(text), width, style});
-    LineBox box = brv::MeasureLine(text, width, FixedMetrics(7, 16));
+    LineBox box = ModelWindow::MeasureLine(text, width, style);
     if (auto it = boxes.find(std::string(text)); it != boxes.end()) {
       box.Width = it->second.Width;
       box.Height = it->second.Height;
     }
     return box;
-  }
-  std::optional<std::string> FileExists(const std::string& path) const override {
-    std::optional<FoundPicture> found = FindPicture(path);
-    if (!found) return std::nullopt;
-    return std::move(found->Path);
   }
   PictureSize ReadPicture(int index, const std::string& path) override {
     reads.emplace_back(index, path);
@@ -65,8 +50,6 @@ class FakeWindow final : public IntroWindow {
     auto it = pictures.find(path);
     return it == pictures.end() ? PictureSize{} : it->second;
   }
-  int BottomBarHeight() const override { return bottomBarHeight; }
-  int WindowHeight() const override { return windowHeight; }
 
   void Present(const PageView& view) override {
     calls.push_back("Present");
@@ -78,10 +61,9 @@ class FakeWindow final : public IntroWindow {
     calls.push_back(std::string("Release ") + names[static_cast<int>(button)]);
   }
   void CloseWindow() override { calls.push_back("CloseWindow"); }
-  bool DontShowChecked() const override { return dontShowChecked; }
   void SetDontShowChecked(bool checked) override {
     calls.push_back(checked ? "SetDontShowChecked 1" : "SetDontShowChecked 0");
-    dontShowChecked = checked;
+    ModelWindow::SetDontShowChecked(checked);
   }
 };
 

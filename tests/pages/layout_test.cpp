@@ -87,7 +87,7 @@ TEST_F(LayoutTest, WorkedExample) {
   }
   EXPECT_FALSE(Pic(1).Visible);
   // Need 256 + 20 + 39 = 315 is below the default height.
-  EXPECT_EQ(v.WindowHeight, 565);
+  EXPECT_EQ(v.WindowHeight, 540);
 
   // The available widths: W - 24 for line 1, W - 82 - 12 beside the picture.
   std::vector<std::pair<std::string, int>> widths;
@@ -229,7 +229,7 @@ TEST_F(LayoutTest, EmptyLinesTakeNoRoom) {
   EXPECT_EQ(Line(4).Top, 62 + 22);
   EXPECT_FALSE(Line(2).Visible);
   EXPECT_FALSE(Line(3).Visible);
-  EXPECT_EQ(form.view().WindowHeight, 565);
+  EXPECT_EQ(form.view().WindowHeight, 540);
 }
 
 struct PlacementCase {
@@ -319,10 +319,10 @@ TEST_F(LayoutTest, WindowHeightFollowsTheTallestNeedAboveTheDefault) {
   form.NextClick();
   EXPECT_EQ(form.view().WindowHeight, 62 + 554 + 20 + 39);
   form.NextClick();
-  EXPECT_EQ(form.view().WindowHeight, 565);
+  EXPECT_EQ(form.view().WindowHeight, 540);
   form.NextClick();
   EXPECT_EQ(form.view().WindowHeight, 62 + 554 + 604 + 20 + 39);
-  EXPECT_EQ(form.fields().DefaultHeight, 565);
+  EXPECT_EQ(form.fields().DefaultHeight, 540);
 }
 
 TEST_F(LayoutTest, NothingOfThePreviousPageStays) {
@@ -346,7 +346,7 @@ TEST_F(LayoutTest, FailureInTheMiddleOfAPage) {
   Start("[P1]\nB1=" + tall + "\n[P2]\nTitle=Two\nNext=0\nL1=first\nB1=" + good + "\nL2=second\nB2=" + bad +
         "\nL3=third\nB3=" + good + "\n");
   const int heightBefore = form.view().WindowHeight;
-  ASSERT_GT(heightBefore, 565);
+  ASSERT_GT(heightBefore, 540);
   window.calls.clear();
   window.presented.clear();
 
