@@ -163,17 +163,25 @@ FINDINGS += [
       'invisible, and it can be reached from page 1']),
 ]
 
+
+
+def check_bytes(folder, data):
+    """check on p.ini holding `data`: (exit status, the findings, the summary)."""
+    with open(os.path.join(folder, "p.ini"), "wb") as f:
+        f.write(data)
+    r = run(TOOL, ["check", "p.ini"], folder)
+    lines = r.stdout.decode().splitlines()
+    return r.returncode, lines[:-1], lines[-1] if lines else None
+
+
 with tempfile.TemporaryDirectory() as folder:
     for name, data in PICTURES.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     for what, text, expected in FINDINGS:
-        with open(os.path.join(folder, "p.ini"), "w") as f:
-            f.write(text)
-        r = run(TOOL, ["check", "p.ini"], folder)
-        got = r.stdout.decode().splitlines()
-        t.check(f"{what}: findings", got[:-1], expected)
-        t.check(f"{what}: exit", r.returncode, 1 if any(": error: " in e for e in expected) else 0)
+        code, got, _ = check_bytes(folder, text.encode())
+        t.check(f"{what}: findings", got, expected)
+        t.check(f"{what}: exit", code, 1 if any(": error: " in e for e in expected) else 0)
 
 # A comment after a number makes it no number; the guide's own examples
 # have no such value.
@@ -231,13 +239,10 @@ for what, data in (("UTF-8", TEXT.encode("utf-8")), ("UTF-8 with a byte order ma
     ENCODINGS.append((what, data, SAME))
 with tempfile.TemporaryDirectory() as folder:
     for what, data, expected in ENCODINGS:
-        with open(os.path.join(folder, "p.ini"), "wb") as f:
-            f.write(data)
-        r = run(TOOL, ["check", "p.ini"], folder)
-        got = r.stdout.decode().splitlines()
-        t.check(f"{what}: findings", got[:-1], expected)
+        _, got, summary = check_bytes(folder, data)
+        t.check(f"{what}: findings", got, expected)
         if expected and ": error: " in expected[0]:
-            t.check(f"{what}: summary", got[-1][:21] if got else None, "1 error, 0 warnings i")
+            t.check(f"{what}: summary", (summary or "")[:21], "1 error, 0 warnings i")
 
 # Line numbers count lines as the reader does: LF, CRLF and a lone CR each
 # end one, and a byte order mark is no line.
