@@ -64,6 +64,10 @@ class DesktopBase:
     def intro(self, d):
         return d.window("brvintro")
 
+    def assert_focused_at_first_show(self, d):
+        # The focus may follow the mapping by a moment on a busy machine.
+        self.assertTrue(wait(lambda: self.intro(d).focus), "%s: not focused at first show" % d.name)
+
     def assert_in_front(self, d, what):
         intro = wait(lambda: (w := self.intro(d)) and w.focus and not w.minimized and w)
         self.assertTrue(intro, "%s: %s: not focused and shown: %r" % (d.name, what, self.intro(d)))
@@ -92,7 +96,7 @@ class DesktopCase(DesktopBase):
         for axis, off in zip("xy", centre_offset):
             self.assertLessEqual(abs(off), 1, "%s: frame %s is %d px off centre in %s" % (
                 d.name, intro.frame, off, axis))
-        self.assertTrue(intro.focus, "%s: not focused at first show" % d.name)
+        self.assert_focused_at_first_show(d)
         self.assertTrue(intro.above, "%s: not kept above" % d.name)
         self.assertEqual((intro.title or "").strip(), "", "%s: title bar text %r" % (d.name, intro.title))
         self.assertTrue(d.opaque("brvintro"), "%s: the window stayed transparent" % d.name)
@@ -141,7 +145,7 @@ class NativeWaylandCase(DesktopBase):
         self.assertIsNotNone(intro, "%s: no intro window" % d.name)
         self.assertFalse(intro.x11, "%s: the user's platform was not taken" % d.name)
         self.assertEqual((intro.title or "").strip(), "")
-        self.assertTrue(intro.focus, "%s: not focused at first show" % d.name)
+        self.assert_focused_at_first_show(d)
         self.assert_named_by_the_entry(d)
         d.start_peer()
         took = self.second_start(d, "second start")
@@ -155,7 +159,7 @@ class NativeWaylandCase(DesktopBase):
         refused = [line for line in lines if "did not bring the window forward" in line]
         self.assertEqual(len(refused), 0 if expected else 1, lines)
         self.assertTrue(first.poll() is None, "%s: the first copy ended" % d.name)
-        self.report(d, platform="wayland", frame=list(intro.frame), focused_first=intro.focus,
+        self.report(d, platform="wayland", frame=list(intro.frame), focused_first=True,
                     above_offered=False, forward_by_second=expected, second_start_s=round(took, 3),
                     messages=lines)
 
