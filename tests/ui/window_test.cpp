@@ -18,6 +18,7 @@
 #include "fonts.h"
 #include "checkbox.h"
 #include "imagebutton.h"
+#include "modelwindow.h"
 #include "picturebox.h"
 #include "settings.h"
 
@@ -282,6 +283,18 @@ TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {
   EXPECT_EQ(child<QWidget>(w.get(), "T1")->y(), 62);
   press(w.get(), Qt::Key_Return);  // a page with another title keeps it
   EXPECT_EQ(w->TitleBottom(), 58);
+}
+
+// The model window of the tests and the authors' tool stands in for this one.
+TEST_F(WindowTest, ModelWindowHasTheWindowsMeasurements) {
+  TfrmHelp w({"1", dir_.filePath("none.ini").toStdString()});
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const ModelWindow model;
+  EXPECT_EQ(w.ContentWidth(), model.ContentWidth());
+  EXPECT_EQ(w.TitleBottom(), model.TitleBottom());
+  EXPECT_EQ(w.BottomBarHeight(), model.BottomBarHeight());
+  EXPECT_EQ(w.WindowHeight(), model.WindowHeight());  // no page file: the height it started with
 }
 
 // The left edge of the red ink inside a control, in window coordinates.
