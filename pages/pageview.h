@@ -38,9 +38,10 @@ struct PictureView {
   int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// What the window shows. The initial values are the window description's.
+// What the window shows. The initial values are the window description's;
+// the page number's text is the window's own until a page is shown.
 struct PageView {
-  std::string PageNumberText = "-1-";
+  std::string PageNumberText;  // empty: not set yet
   std::string TitleText;
   bool TitleVisible = false;
   bool NextEnabled = true;

@@ -175,7 +175,7 @@ int TfrmHelp::WindowHeight() const { return height(); }
 
 void TfrmHelp::Present(const PageView& view) {
   accessiblePages_.Changing(TopPanel, BotPanel);
-  PageNum->setText(Shown(view.PageNumberText));
+  if (!view.PageNumberText.empty()) PageNum->setText(Shown(view.PageNumberText));
   Title->setText(Shown(view.TitleText));
   Title->setVisible(view.TitleVisible);
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -140,7 +140,7 @@ TEST_F(LayoutTest, MissingPageFileAtFirstShowKeepsTheWindowsOwnHeight) {
   form.FormShow();
   EXPECT_EQ(form.fields().DefaultHeight, 480);
   EXPECT_EQ(form.view().WindowHeight, 480);
-  EXPECT_EQ(form.view().PageNumberText, "-1-");  // the window description's text
+  EXPECT_EQ(form.view().PageNumberText, "");  // the window keeps its description's text
   EXPECT_EQ(window.calls, (std::vector<std::string>{"SetDontShowChecked 0", "Present"}));
 }
 

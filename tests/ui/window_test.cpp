@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,8 +286,9 @@ TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {
   EXPECT_EQ(w->TitleBottom(), 58);
 }
 
-// The model window of the tests and the authors' tool stands in for this one.
-TEST_F(WindowTest, ModelWindowHasTheWindowsMeasurements) {
+// Without a page file the window stays as its description makes it, and the
+// model window of the tests and the authors' tool copies those figures.
+TEST_F(WindowTest, WithoutAPageFileItIsTheDescriptionsWindow) {
   TfrmHelp w({"1", dir_.filePath("none.ini").toStdString()});
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -295,6 +297,7 @@ TEST_F(WindowTest, ModelWindowHasTheWindowsMeasurements) {
   EXPECT_EQ(w.TitleBottom(), model.TitleBottom());
   EXPECT_EQ(w.BottomBarHeight(), model.BottomBarHeight());
   EXPECT_EQ(w.WindowHeight(), model.WindowHeight());  // no page file: the height it started with
+  EXPECT_EQ(child<QLabel>(&w, "PageNum")->text(), "-1-");
 }
 
 // The left edge of the red ink inside a control, in window coordinates.
