@@ -14,8 +14,10 @@ inline constexpr int kMargin = 12;          // left and right of the content
 inline constexpr int kSideGap = 6;          // side picture to its line's text
 inline constexpr int kItemGap = 4;          // below the title and every item that takes room
 inline constexpr int kBottomExtra = 20;     // added with the bottom bar below the content
+// Pointer numbers: the default arrow, and the hand the window registers at
+// start-up under this number.
 inline constexpr int crDefault = 0;
-inline constexpr int crHandPoint = 14000;   // the hand pointer's number
+inline constexpr int crHandPoint = 14000;
 
 enum class LineStyle { Bold, BoldUnderline };
 enum class LineColor { Black, Blue };

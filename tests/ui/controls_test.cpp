@@ -692,7 +692,7 @@ TEST(TextLine, LabelShowsOneAmpersandForTwoAndSizesToIt) {
 TEST(HandCursor, NumberSelectsArrowOrTheBuiltInHand) {
   EXPECT_EQ(CursorForNumber(0).shape(), Qt::ArrowCursor);
   EXPECT_EQ(CursorForNumber(1).shape(), Qt::ArrowCursor);
-  const QCursor hand = CursorForNumber(kHandCursorNumber);
+  const QCursor hand = CursorForNumber(crHandPoint);
   EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
   EXPECT_EQ(hand.hotSpot(), QPoint(6, 16));
   EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));

@@ -9,7 +9,7 @@ QCursor HandCursor() {
 }
 
 QCursor CursorForNumber(int number) {
-  return number == kHandCursorNumber ? HandCursor() : QCursor(Qt::ArrowCursor);
+  return number == crHandPoint ? HandCursor() : QCursor(Qt::ArrowCursor);
 }
 
 }  // namespace brv
