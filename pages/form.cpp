@@ -36,11 +36,10 @@ void IntroForm::FormShow() {
 }
 
 void IntroForm::FormKeyPress(char& key) {
-  // Each test on the character as typed; the character is not consumed.
-  const char typed = key;
-  if (typed == 13) NextClick();
-  if (typed == 8) BackClick();
-  if (typed == 27) btnCloseClick();
+  // Three separate tests, in this order; none of them changes the key.
+  if (key == kKeyReturn) NextClick();
+  if (key == kKeyBackspace) BackClick();
+  if (key == kKeyEscape) btnCloseClick();
 }
 
 void IntroForm::NextClick() {

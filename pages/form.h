@@ -19,6 +19,11 @@ struct FormFields {
   std::int32_t ReturnPage = 0;
 };
 
+// The typed characters the key handler acts on.
+inline constexpr char kKeyBackspace = 8;  // Back
+inline constexpr char kKeyReturn = 13;    // Next
+inline constexpr char kKeyEscape = 27;    // Close
+
 // Where FormCreate takes its input from.
 struct FormEnvironment {
   std::vector<std::string> args;  // words after the program's own name
@@ -33,6 +38,9 @@ class IntroForm {
 
   void FormCreate(const FormEnvironment& env);
   void FormShow();
+  // `key` is the typed character, passed by reference so that a key handler
+  // could change it; this one only reads it, and the window then handles the
+  // character as usual.
   void FormKeyPress(char& key);
   void NextClick();
   void BackClick();

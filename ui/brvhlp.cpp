@@ -122,7 +122,7 @@ bool TfrmHelp::eventFilter(QObject* watched, QEvent* event) {
   if (text.size() != 1 || text[0].unicode() > 127) return false;
   char key = static_cast<char>(text[0].unicode());
   FormKeyPress(key);
-  return false;  // the character is not consumed
+  return false;  // the event goes on as typed: the handler does not change the key
 }
 
 // IntroWindow.
