@@ -1,4 +1,5 @@
 // The program block: one intro window, the event loop, exit code 0.
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "fonts.h"
 #include "printing.h"
 #include "singleinstance.h"
+#include "warmup.h"
 
 namespace {
 
@@ -61,19 +63,22 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
   brv::ChoosePlatformForThisProcess();
-  brv::FontWarmUp fonts;
   QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("brvintro"));
   // The desktop entry brvintro.desktop names the program in task bars: on
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
   brv::InstallFontSubstitutes();
-  fonts.applicationReady();
+  brv::StartWarmUp warmUp;
+  // The accessibility bridge is made on the first question to it, and its
+  // connection to the session bus waits: asked now, that wait passes while
+  // the warm-up works.
+  brv::InstallAccessibility();
+  QAccessible::isActive();
   QIcon icon;
   icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
   icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
   QApplication::setWindowIcon(icon);
-  brv::InstallAccessibility();
 
   brv::TfrmHelp frmHelp(std::move(args));
   brv::ComeForwardServer server;
