@@ -121,6 +121,7 @@ std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window) 
   const xcb_window_t root = RootOf(c);
   if (Cardinals(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) return QMargins();
   if (!WindowManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+  if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;  // asked before
   SendToRoot(c, root, window, Atom(c, "_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
   xcb_flush(c);
   const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerBound;
@@ -286,6 +287,16 @@ void CentreByFrame(QWidget* window) {
   if (frame) return;
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);
+}
+
+void AskForFrame(QWidget* window) {
+  xcb_connection_t* c = X11Connection();
+  if (c == nullptr) return;
+  const xcb_window_t root = RootOf(c);
+  if (!WindowManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS")) return;
+  SendToRoot(c, root, static_cast<xcb_window_t>(window->winId()), Atom(c, "_NET_REQUEST_FRAME_EXTENTS"),
+             {0, 0, 0, 0, 0});
+  xcb_flush(c);
 }
 
 std::string ChoosePlatform(const char* qtQpaPlatform, const char* display, const char* waylandDisplay) {

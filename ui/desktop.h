@@ -30,6 +30,11 @@ void ChoosePlatformForThisProcess();
 // manager, or natively on Wayland, the frame is taken as none.
 void CentreByFrame(QWidget* window);
 
+// Asks the window manager for that frame at once (making the window), so
+// that its answer comes while the rest is made, not when CentreByFrame
+// waits for it.
+void AskForFrame(QWidget* window);
+
 // False where the desktop offers no way to keep a window above the others:
 // natively on Wayland, or an X11 window manager without _NET_WM_STATE_ABOVE.
 bool KeepAboveOffered();

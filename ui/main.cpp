@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(icon);
 
   brv::TfrmHelp frmHelp(std::move(args));
+  brv::AskForFrame(&frmHelp);
   brv::ComeForwardServer server;
   if (marker.held()) server.listen(marker, QString::fromLatin1(brv::kApplicationTitle));
   QObject::connect(&server, &brv::ComeForwardServer::comeForward, &frmHelp,
