@@ -163,20 +163,25 @@ class SilentServer {
   std::atomic<int> connections_{0};
 };
 
+// Stops the server and waits, with a bound, until no hand-over is pending.
+bool EndsOnceTheServerGoes(SilentServer& silent) {
+  silent.stop();
+  QElapsedTimer clock;
+  clock.start();
+  while (brv::PrintHandOverPending() && clock.elapsed() < SilentServer::kGiveUpMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !brv::PrintHandOverPending();
+}
+
 TEST_F(PrintingTest, AServerThatNeverAnswersCountsAsNoDefaultPrinter) {
   SilentServer silent(socketPath());
   ASSERT_TRUE(silent.listening());
   EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
   EXPECT_GT(silent.connections(), 0) << "the print system never asked";
   EXPECT_FALSE(silent.gaveUp()) << "the print waited for the server to go";
-  silent.stop();
   // A print given up on is still with the print system until the server
   // goes; then it ends by itself.
-  QElapsedTimer clock;
-  clock.start();
-  while (brv::PrintHandOverPending() && clock.elapsed() < SilentServer::kGiveUpMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(brv::PrintHandOverPending());
+  EXPECT_TRUE(EndsOnceTheServerGoes(silent));
 }
 
 TEST_F(PrintingTest, QuittingDuringTheHandOverReturnsAtOnce) {
@@ -197,12 +202,7 @@ TEST_F(PrintingTest, QuittingDuringTheHandOverReturnsAtOnce) {
   EXPECT_EQ(*message, "(printed)") << "no message";
   EXPECT_TRUE(pendingAfter);
   EXPECT_FALSE(silent.gaveUp()) << "the press waited for the server to go";
-  silent.stop();
-  QElapsedTimer clock;
-  clock.start();
-  while (brv::PrintHandOverPending() && clock.elapsed() < SilentServer::kGiveUpMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_FALSE(brv::PrintHandOverPending());
+  EXPECT_TRUE(EndsOnceTheServerGoes(silent));
 }
 
 // A server that takes the connection but never answers keeps the first print
