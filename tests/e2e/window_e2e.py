@@ -55,8 +55,8 @@ class WindowTest(harness.SessionTest):
             f.write(PAGES.format(tall=tall_lines()))
         harness.write_bmp(os.path.join(self.pages, "pic.bmp"), 40, 60, (200, 30, 30))
 
-    def start(self, *args):
-        p = self.x.start_intro(args, cwd=self.pages)
+    def start(self, *args, env=None):
+        p = self.x.start_intro(args, cwd=self.pages, env=env)
         wid = p.window()
         # Let the window manager finish placing it.
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
@@ -157,6 +157,29 @@ class WindowTest(harness.SessionTest):
         self.x.xdotool("mousemove", x + w - 8, y - top // 2)
         self.x.xdotool("click", 1)
         self.assertEqual(p.wait(10), 0)
+
+    def test_the_check_box_writes_the_shared_settings_folder(self):
+        # A relative XDG_CONFIG_HOME is ignored, as if unset: the setting goes
+        # to $HOME/.config, never to a folder beside the page file.
+        home_config = os.path.join(self.x.home, ".config", "Brivant.ini")
+        cases = [
+            ("absolute", self.x.config, self.x.settings_file),
+            ("relative", "conf", home_config),
+            ("relative with dots", "./conf", home_config),
+        ]
+        for name, xdg, written in cases:
+            with self.subTest(case=name):
+                p, wid = self.start(env={"XDG_CONFIG_HOME": xdg})
+                height = self.x.geometry(wid)[3]
+                # Page 1 shows the check box at the left of the bottom bar.
+                self.x.click(wid, 12, height - 39 + 12)
+                harness.wait_for(lambda: os.path.exists(written), 10, what=written)
+                with open(written) as f:
+                    self.assertIn("DontShowIntro=1", f.read())
+                self.assertFalse(os.path.exists(os.path.join(self.pages, "conf")))
+                self.x.key(wid, "Escape")
+                self.assertEqual(p.wait(10), 0)
+                os.remove(written)
 
 
 class NoWindowManagerTest(harness.unittest.TestCase):
