@@ -149,6 +149,11 @@ class Scenario:
     def run(self):
         self.step = "start"
         self.app = wait_app()
+        # Keys go to the active window: wait until the intro is that.
+        frame = find(self.app, "frame")
+        deadline = time.monotonic() + 15
+        while pyatspi.STATE_ACTIVE not in frame.getState().getStates() and time.monotonic() < deadline:
+            yield 100
         for step in self.STEPS:
             yield from self.do_step(*step)
         yield from self.print_step()
