@@ -194,20 +194,20 @@ std::optional<FoundPicture> FindPicture(std::string_view path) {
   return FindByParts(written);
 }
 
+PictureError PictureFile::cannotOpen() const { return PictureError(Named(path_) + " cannot be opened"); }
 PictureError PictureFile::invalid() const { return PictureError(Named(path_) + " is not a valid bitmap"); }
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
-  const PictureError cannotOpen(Named(path) + " cannot be opened");
   // What is not a plain file is never opened: opening a device can act on it.
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen();
   if (!S_ISREG(st.st_mode)) return;
   // Not blocking, for the file that became a FIFO since.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw cannotOpen;
+  if (fd < 0) throw cannotOpen();
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw cannotOpen;
+    throw cannotOpen();
   }
   if (!S_ISREG(st.st_mode) || st.st_size == 0) {
     ::close(fd);

@@ -58,7 +58,9 @@ class PictureFile {
   const BitmapHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
 
-  // The error this file gives when its pixels do not decode after all.
+  // The errors this file gives when it cannot be opened after all, and when
+  // its pixels do not decode after all.
+  PictureError cannotOpen() const;
   PictureError invalid() const;
 
  private:

@@ -6,8 +6,6 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "text.h"
-
 namespace brv {
 namespace {
 
@@ -44,7 +42,7 @@ QImage ReadBitmap(const std::string& path) {
 
   QFile device;
   if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-    throw PictureError("The picture file \"" + DecodeText(path) + "\" cannot be opened");
+    throw file.cannotOpen();
   }
   QBuffer rewritten;
   QIODevice* source = &device;
