@@ -6,30 +6,11 @@
 #include <cstdlib>
 
 #include "fonts.h"
-#include "pagefile.h"
-#include "picturereader.h"
 #include "view.h"
 
 namespace brvcli {
 
 namespace {
-
-// The window reports a failed start page in a modal box once the event loop
-// runs; we never run it, and take the message from the same reader instead:
-// the first existing picture of the page that does not read.
-std::string FirstPictureError(const brv::ProfileFile& file, std::int32_t n) {
-  const brv::PageEntry page = brv::ReadPage(file, n);
-  for (const brv::PictureEntry& picture : page.Pictures) {
-    const std::optional<brv::FoundPicture> found = brv::FindPicture(picture.Path);
-    if (!found) continue;
-    try {
-      brv::ReadBitmap(found->Path);
-    } catch (const brv::PictureError& e) {
-      return e.what();
-    }
-  }
-  return {};
-}
 
 // The offscreen platform says at every turn that it cannot raise a window or
 // pass on size hints; nothing here needs either, and authors need a clean
@@ -60,7 +41,7 @@ OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileF
   opened.window->SetDontShowChecked(ticked);  // silent: nothing is written
   opened.window->show();  // FormShow: the start page
   opened.window->layout()->activate();
-  opened.error = read ? FirstPictureError(*read, n) : FirstPictureError(brv::ProfileFile(file), n);
+  opened.error = opened.window->startPageError();
   return opened;
 }
 

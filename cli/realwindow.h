@@ -17,8 +17,8 @@ void EnsureQtApplication();
 // offscreen and laid out; its pages come from `read` when given (the same
 // file, already read). "Don't Show This" is ticked as asked, never as the
 // user's own settings file has it, so pictures are the same everywhere.
-// `error` is the message of the picture that stopped the page (the window
-// shows it as far as it was placed), or empty.
+// `error` is the message the window caught from the start page (a picture
+// that stopped it; the page shows as far as it was placed), or empty.
 struct OpenedPage {
   std::unique_ptr<brv::TfrmHelp> window;
   std::string error;

@@ -92,14 +92,14 @@ void TfrmHelp::showEvent(QShowEvent* event) {
   shown_ = true;
   // The window is centred and shown even when the start page fails; the
   // report comes once it is on the screen.
-  QString failure;
   try {
     FormShow();
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    startPageError_ = e.what();
   }
   CenterOnScreen();
-  if (!failure.isEmpty()) {
+  if (!startPageError_.empty()) {
+    const QString failure = QString::fromStdString(startPageError_);
     QTimer::singleShot(0, this, [this, failure] { ShowErrorReport(this, failure); });
   }
 }

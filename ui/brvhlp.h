@@ -23,6 +23,8 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   const IntroForm& form() const { return form_; }
   // Before the window is shown: see IntroForm::readPagesFrom.
   void readPagesFrom(const ProfileFile* file) { form_.readPagesFrom(file); }
+  // Why the start page failed when the window was first shown, or empty.
+  const std::string& startPageError() const { return startPageError_; }
 
   // IntroWindow.
   int ContentWidth() const override;
@@ -66,6 +68,7 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   std::array<PictureBox*, kPageItems> pictures_{};
   std::array<std::optional<PictureStamp>, kPageItems> pictureStamps_{};  // what each box shows
   bool shown_ = false;
+  std::string startPageError_;
 };
 
 }  // namespace brv

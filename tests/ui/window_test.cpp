@@ -156,6 +156,7 @@ TEST_F(WindowTest, FailingStartPageStillShowsTheWindowThenReports) {
   QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 2000);
   EXPECT_TRUE(windowWasShown);
   EXPECT_TRUE(reported.contains("broken.bmp")) << reported.toStdString();
+  EXPECT_EQ(w.startPageError() + ".", reported.toStdString());  // the report ends it with a full stop
   EXPECT_EQ(w.form().view().PageNumberText, "- 3 -");
   EXPECT_EQ(w.form().fields().ReturnPage, 1);  // still pending after the failure
 }
