@@ -15,9 +15,9 @@ using brv::SameName;
 // diagnostics. The values themselves are still read through the profile
 // reader; this only says where things are.
 struct ScannedKey {
-  std::string name;    // blanks around it dropped
-  std::string value;   // blanks and one pair of enclosing quotes dropped, not cut
-  int line = 0;        // 1-based
+  std::string name;        // blanks around it dropped
+  std::string value;       // blanks and one pair of enclosing quotes dropped, not cut
+  int line = 0;            // 1-based
   std::size_t length = 0;  // of the whole line, in bytes
 };
 
@@ -29,8 +29,8 @@ struct ScannedSection {
 };
 
 struct ScannedFile {
-  std::vector<ScannedKey> outside;   // key lines before the first header: never read
-  std::vector<int> strayBrackets;    // "[" lines without "]": neither header nor key
+  std::vector<ScannedKey> outside;  // key lines before the first header: never read
+  std::vector<int> strayBrackets;   // "[" lines without "]": neither header nor key
   std::vector<ScannedSection> sections;
 };
 

@@ -54,7 +54,8 @@ std::string_view CutToBuffer(std::string_view v, std::size_t bufferSize) {
 // The next header line at or after `from`: only the "[" characters are
 // visited, so looking for a section near the end of a large file costs little
 // more than reading it. `start` is where the text begins (after a BOM).
-bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line& line, std::string_view& name) {
+bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line& line,
+                std::string_view& name) {
   std::size_t pos = from;
   while (pos < all.size()) {
     const void* hit = std::memchr(all.data() + pos, '[', all.size() - pos);
@@ -69,7 +70,8 @@ bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line&
     std::size_t end = bracket;
     while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
     std::size_t next = end;
-    if (next < all.size()) next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
+    if (next < all.size())
+      next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
     const ParsedLine p = ParseLine(all.substr(begin, end - begin));
     if (p.kind == LineKind::Header) {
       line = Line{begin, end, next};
@@ -357,7 +359,8 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
   std::string decoded;
   try {
     // A small file needs no large buffer; one that grows is still read whole.
-    const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096, kChunkSize);
+    const std::size_t size =
+        std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096, kChunkSize);
     std::unique_ptr<char[]> chunk(new char[size]);
     bool first = true;
     bool atEnd = false;
@@ -477,7 +480,8 @@ std::string ProfileFile::getString(const std::optional<SectionRange>& section, s
 }
 
 std::vector<std::string_view> ProfileFile::getValues(const std::optional<SectionRange>& section,
-                                                     std::span<const Query> queries, std::size_t bufferSize) const {
+                                                     std::span<const Query> queries,
+                                                     std::size_t bufferSize) const {
   std::vector<std::optional<std::string_view>> found(queries.size());
   if (section) {
     std::size_t missing = 0;

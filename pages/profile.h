@@ -88,9 +88,8 @@ class ProfileFile {
 };
 
 // One read of one value, opening the file for it.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view def, std::size_t bufferSize,
-                                    const std::string& path);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
+                                    std::size_t bufferSize, const std::string& path);
 
 // Creates the file, the section and the key as needed, or replaces the value of
 // the existing key, leaving every other byte of the file as it was. The file is
@@ -100,7 +99,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // symbolic link stays a link and its target is replaced; in a folder that
 // others may write, a link owned by neither us nor root is refused. Returns
 // false when the file was not written.
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& path);
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::string& path);
 
 }  // namespace brv

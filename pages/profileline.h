@@ -86,8 +86,8 @@ enum class LineKind { Empty, Header, Comment, Key, Other };
 
 struct ParsedLine {
   LineKind kind = LineKind::Empty;
-  std::string_view name;   // header name, or key name without blanks
-  std::string_view value;  // key value without blanks (quotes still on)
+  std::string_view name;       // header name, or key name without blanks
+  std::string_view value;      // key value without blanks (quotes still on)
   std::size_t valueStart = 0;  // offset just after "=", or npos without one
 };
 

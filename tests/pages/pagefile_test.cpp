@@ -53,17 +53,17 @@ TEST(ReadPage, NextAndBack) {
       {"", 6, 4},
       {"Next=0\n", 0, 4},
       {"Next=word\n", 0, 4},
-      {"Next=\n", 0, 4},          // present but empty: not the default
+      {"Next=\n", 0, 4},  // present but empty: not the default
       {"Next=+4\n", 4, 4},
       {"Next=$10\n", 16, 4},
       {"Next=4 x\n", 0, 4},
       {"Next=2147483648\n", 0, 4},
       {"Back=-1\n", 6, -1},
-      {"Next=  7  \n", 7, 4},      // the reader drops the blanks
+      {"Next=  7  \n", 7, 4},  // the reader drops the blanks
       {"Next=\"7\"\n", 7, 4},
-      {"Next=\" 7\"\n", 7, 4},     // a leading blank is fine for the number rule
-      {"Next=\"7 \"\n", 0, 4},     // a trailing one is not, and no trimming helps
-      {"Next=\"\t7\"\n", 0, 4},    // the number rule skips code 32 only
+      {"Next=\" 7\"\n", 7, 4},   // a leading blank is fine for the number rule
+      {"Next=\"7 \"\n", 0, 4},   // a trailing one is not, and no trimming helps
+      {"Next=\"\t7\"\n", 0, 4},  // the number rule skips code 32 only
       {"next=9\nBACK=8\n", 9, 8},
   };
   for (const auto& c : cases) {
@@ -167,8 +167,10 @@ TEST(ReadPage, LastPageOfALargeFile) {
 // One page saved in four encodings reads as the same page once decoded:
 // prefixes count characters, and UTF-16 files are text like any other.
 TEST(ReadPage, SameInEveryEncoding) {
-  const std::string utf8 = "[ P1 ]\r\nTitle=Caf\xC3\xA9\r\nL1=\xC3\xA9,Hello\r\nL2=@2,R,\xC3\xBC\r\nB1=\xC3\xA9,pic.bmp\r\n";
-  const std::string cp1252 = "[ P1 ]\r\nTitle=Caf\xE9\r\nL1=\xE9,Hello\r\nL2=@2,R,\xFC\r\nB1=\xE9,pic.bmp\r\n";
+  const std::string utf8 =
+      "[ P1 ]\r\nTitle=Caf\xC3\xA9\r\nL1=\xC3\xA9,Hello\r\nL2=@2,R,\xC3\xBC\r\nB1=\xC3\xA9,pic.bmp\r\n";
+  const std::string cp1252 =
+      "[ P1 ]\r\nTitle=Caf\xE9\r\nL1=\xE9,Hello\r\nL2=@2,R,\xFC\r\nB1=\xE9,pic.bmp\r\n";
   const std::pair<const char*, std::string> files[] = {
       {"Windows-1252", cp1252},
       {"UTF-16 LE", "\xFF\xFE" + brv::ToUtf16(utf8, brv::Utf16Order::LittleEndian)},

@@ -127,9 +127,10 @@ TEST(ProfileRead, Table) {
 // unit) reads as the whole file does.
 TEST(ProfileFirstSection, PieceBordersFallAnywhere) {
   constexpr std::size_t kPiece = 64 * 1024;
-  const std::string tail = "\r\n [ P1 ]\r\nTitle=One\r\n\r\n[P2]x]\r\nTitle=Two\r\n[P3]\r\nTitle=\xC3\xA9\r\n[";
-  const std::pair<const char*, const char*> asks[] = {{"P1", "Title"}, {"P2]x", "Title"}, {"P3", "Title"},
-                                                      {"p1", "TITLE"}, {"P4", "Title"}};
+  const std::string tail =
+      "\r\n [ P1 ]\r\nTitle=One\r\n\r\n[P2]x]\r\nTitle=Two\r\n[P3]\r\nTitle=\xC3\xA9\r\n[";
+  const std::pair<const char*, const char*> asks[] = {
+      {"P1", "Title"}, {"P2]x", "Title"}, {"P3", "Title"}, {"p1", "TITLE"}, {"P4", "Title"}};
   TempFolder dir;
   const std::string path = dir.file("big.ini");
   for (const bool utf16 : {false, true}) {
@@ -156,13 +157,15 @@ TEST(ProfileFirstSection, KeepsOnlyItsSection) {
   // Four MiB of other sections and of a header line that never ends, around
   // a small section.
   std::string big;
-  for (int i = 0; i < 20000; ++i) big += "[Q" + std::to_string(i) + "]\nTitle=" + std::string(100, 'q') + "\n";
+  for (int i = 0; i < 20000; ++i)
+    big += "[Q" + std::to_string(i) + "]\nTitle=" + std::string(100, 'q') + "\n";
   big += "[" + std::string(2 << 20, ' ');
   WriteFile(path, big + "\n[P1]\nTitle=Hi\n[P2]\nTitle=" + std::string(1 << 20, 'x') + "\n");
   const brv::ProfileFile section = brv::ProfileFile::FirstSection(path, "P1");
   EXPECT_EQ(section.getString("P1", "Title", "-"), "Hi");
   EXPECT_LT(section.text().size(), 64u);
-  EXPECT_EQ(brv::ProfileFile::FirstSection(path, "Q19999").getString("Q19999", "Title", "-"), std::string(100, 'q'));
+  EXPECT_EQ(brv::ProfileFile::FirstSection(path, "Q19999").getString("Q19999", "Title", "-"),
+            std::string(100, 'q'));
   // A missing section keeps nothing; the file still exists.
   const brv::ProfileFile none = brv::ProfileFile::FirstSection(path, "P9");
   EXPECT_TRUE(none.exists());
@@ -237,25 +240,27 @@ TEST(ProfileRead, SectionRangeAnswersManyKeys) {
 TEST(ProfileRead, ManyKeysInOnePass) {
   TempFolder dir;
   const std::string path = dir.file("many.ini");
-  WriteFile(path, "[P0]\nTitle=zero\n[p1]\n;Next=9\n  tItLe = \" One \" \nL1=first\nl1=second\nB1\n"
-                  "L2=\nL3='C,Hi'\nL4=" + std::string(5000, 'x') + "\n=blank key\n[P2]\nBack=3\n[P1]\nNext=7\n");
+  WriteFile(path,
+            "[P0]\nTitle=zero\n[p1]\n;Next=9\n  tItLe = \" One \" \nL1=first\nl1=second\nB1\n"
+            "L2=\nL3='C,Hi'\nL4=" +
+                std::string(5000, 'x') + "\n=blank key\n[P2]\nBack=3\n[P1]\nNext=7\n");
   struct Want {
     std::string_view key;
     std::string_view def;
     std::string expected;
   };
   const Want wants[] = {
-      {"Title", "", " One "},           // case, blanks, quotes
-      {"Next", "2", "2"},               // commented out here, and the second [P1] is never searched
-      {"Back", "0", "0"},               // only in the next section
-      {"L1", "", "first"},              // the first line of a name wins
-      {"B1", "-", ""},                  // present without "=": empty, not the default
-      {"L2", "-", ""},                  // present and empty
-      {"L3", "", "C,Hi"},               // single quotes
+      {"Title", "", " One "},              // case, blanks, quotes
+      {"Next", "2", "2"},                  // commented out here, and the second [P1] is never searched
+      {"Back", "0", "0"},                  // only in the next section
+      {"L1", "", "first"},                 // the first line of a name wins
+      {"B1", "-", ""},                     // present without "=": empty, not the default
+      {"L2", "-", ""},                     // present and empty
+      {"L3", "", "C,Hi"},                  // single quotes
       {"L4", "", std::string(4095, 'x')},  // cut to the buffer
-      {"L5", "none", "none"},           // missing
-      {"", "empty", "empty"},           // an empty key is never found
-      {"TITLE", "", " One "},           // asked twice: both answered
+      {"L5", "none", "none"},              // missing
+      {"", "empty", "empty"},              // an empty key is never found
+      {"TITLE", "", " One "},              // asked twice: both answered
   };
   std::vector<brv::ProfileFile::Query> queries;
   for (const Want& w : wants) queries.push_back({w.key, w.def});
@@ -347,17 +352,20 @@ TEST(ProfileWrite, Table) {
       WriteFile(path, bom + brv::ToUtf16(c.before, order));
       EXPECT_TRUE(brv::WritePrivateProfileString(c.section, c.key, c.value, path)) << c.what << " (UTF-16)";
       EXPECT_EQ(ReadFile(path), bom + brv::ToUtf16(c.after, order)) << c.what << " (UTF-16)";
-      EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, "<def>"), c.value) << c.what << " (UTF-16)";
+      EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, "<def>"), c.value)
+          << c.what << " (UTF-16)";
     }
   }
 }
 
 TEST(ProfileWrite, Utf16KeepsUnitsItCannotRead) {
   // A lone surrogate in another value and an odd last byte: kept as they were.
-  const std::string before = std::string("\xFF\xFE") + brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) +
-                             "\x3D\xD8" + brv::ToUtf16("\r\nK=0\r\n", brv::Utf16Order::LittleEndian) + "\x01";
-  const std::string after = std::string("\xFF\xFE") + brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) +
-                            "\x3D\xD8" + brv::ToUtf16("\r\nK=1\r\n", brv::Utf16Order::LittleEndian) + "\x01";
+  const std::string before = std::string("\xFF\xFE") +
+                             brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) + "\x3D\xD8" +
+                             brv::ToUtf16("\r\nK=0\r\n", brv::Utf16Order::LittleEndian) + "\x01";
+  const std::string after = std::string("\xFF\xFE") +
+                            brv::ToUtf16("[S]\r\nA=", brv::Utf16Order::LittleEndian) + "\x3D\xD8" +
+                            brv::ToUtf16("\r\nK=1\r\n", brv::Utf16Order::LittleEndian) + "\x01";
   TempFolder dir;
   const std::string path = dir.file("u.ini");
   WriteFile(path, before);
@@ -369,8 +377,8 @@ TEST(ProfileWrite, Utf16KeepsUnitsItCannotRead) {
 TEST(ProfileWrite, RefusesLineBreaksAndKeysThatWouldNotReadBack) {
   const std::pair<std::string, std::string> bad[] = {
       // {key, value}
-      {"K", "1\n[Other]"}, {"K", "1\r"}, {"K\nX", "1"}, {"", "1"}, {" K", "1"},
-      {"[S]", "1"},        {";K", "1"},  {"K=1", "2"},
+      {"K", "1\n[Other]"}, {"K", "1\r"}, {"K\nX", "1"}, {"", "1"},
+      {" K", "1"},         {"[S]", "1"}, {";K", "1"},   {"K=1", "2"},
   };
   const std::string before = "[S]\r\nK=0\r\n";
   for (const auto& [key, value] : bad) {
