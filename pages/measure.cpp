@@ -148,6 +148,7 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
 
   const std::vector<Token> tokens = tokenize(chars);
   std::vector<std::size_t> ends;
+  ends.reserve(tokens.size() + 1);  // steps of every line fit without growing
   LineBox box;
   std::size_t t = 0;
   while (t < tokens.size()) {
