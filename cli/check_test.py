@@ -237,6 +237,13 @@ for what, data in (("UTF-8", TEXT.encode("utf-8")), ("UTF-8 with a byte order ma
                    ("UTF-16 big-endian with a byte order mark", b"\xfe\xff" + TEXT.encode("utf-16-be")),
                    ("Windows-1252", TEXT.encode("cp1252")), ("CR LF line ends", TEXT.replace("\n", "\r\n").encode())):
     ENCODINGS.append((what, data, SAME))
+# Blanks around a header's name are not part of it ([ P1 ] is page 1, so
+# Next finds page 2); a blank inside it is. So in UTF-16 too.
+BLANKS = "[ P1 ]\r\nL1=Hi\r\nNext=2\r\n[\tP2\t]\r\nL1=There\r\nNext=0\r\n[P 6]\r\nL1=Six\r\n"
+for what, data in (("UTF-8", BLANKS.encode()), ("UTF-16 LE", BLANKS.encode("utf-16")),
+                   ("UTF-16 BE", b"\xfe\xff" + BLANKS.encode("utf-16-be"))):
+    ENCODINGS.append((f"blanks in header brackets, {what}", data,
+                      ["p.ini:7: warning: section [P 6] is never read: page 6 reads [P6]"]))
 with tempfile.TemporaryDirectory() as folder:
     for what, data, expected in ENCODINGS:
         _, got, summary = check_bytes(folder, data)
@@ -255,20 +262,6 @@ for name, eol in (("LF", "\n"), ("CRLF", "\r\n"), ("CR", "\r"), ("mixed", "\r\n\
         lines = 5 if name != "mixed" else 9
         t.check(f"line ends {name}", [line for line in r.stdout.decode().splitlines() if "Titel" in line],
                 [f'p.ini:{lines}: warning: key "Titel" is never read (did you mean "Title"?)'])
-
-# Blanks around a header's name are not part of it, a blank inside it is;
-# the same file saved as UTF-16 reads the same, line numbers too.
-BLANKS = ("[ P1 ]\r\nTitle=Caf\u00e9\r\nL1=Hi\r\nNext=2\r\n[\tP2\t]\r\nL1=There\r\nNext=0\r\n"
-          "[P 6]\r\nTitle=Six\r\n")
-for name, data in (("UTF-8", BLANKS.encode("utf-8")), ("UTF-16 LE", b"\xff\xfe" + BLANKS.encode("utf-16-le")),
-                   ("UTF-16 BE", b"\xfe\xff" + BLANKS.encode("utf-16-be"))):
-    with tempfile.TemporaryDirectory() as folder:
-        with open(os.path.join(folder, "p.ini"), "wb") as f:
-            f.write(data)
-        r = run(TOOL, ["check", "p.ini"], folder)
-        t.check(f"header blanks, {name}", r.stdout.decode().splitlines(),
-                ["p.ini:8: warning: section [P 6] is never read: page 6 reads [P6]",
-                 "0 errors, 1 warning in 2 pages"])
 
 # Run from elsewhere, the sample pictures are not found: errors, and a note
 # that says where pictures are looked for and where they are.
