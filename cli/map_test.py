@@ -120,7 +120,7 @@ t.check("link label", [e[2].get("label") for e in edges if e[:2] == ("P7", "P1")
 with tempfile.TemporaryDirectory() as folder:
     with open(os.path.join(folder, "p.ini"), "wb") as f:
         f.write(b'[P1]\nTitle=Say "hi" \\ then \\n bye {x}; a->b\nNext=-1\nL1=@-3,Gr\xfc\xdfe "quoted"\n'
-                b"L2=@4,\nL3=@0,No link\n[P2]\nTitle=Alone\nNext=0\n")
+                b"L2=@4,\nL3=@0,No link\n[P2]\nTitle=&Alone && co&\nNext=0\n")
     r = run(TOOL, ["map", "p.ini"], folder)
     t.check("awkward exit", r.returncode, 0)
     dot_reads("awkward", r.stdout)
@@ -130,6 +130,7 @@ with tempfile.TemporaryDirectory() as folder:
         t.fail(f"awkward: {e}")
         nodes, edges = {}, []
     t.check("awkward title", nodes.get("P1", {}).get("label"), '1\nSay "hi" \\ then \\n bye {x}; a->b')
+    t.check("title as shown, ampersands taken out", nodes.get("P2", {}).get("label"), "2\nAlone & co")
     # Next -1 is disabled: no edge. An empty link line is hidden: no edge.
     # Link 0 is no link. Page 2 has a section but nothing leads there; it
     # is shown all the same; Back from 2 leads to 1.

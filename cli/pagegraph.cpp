@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "ampersand.h"
+
 namespace brvcli {
 
 std::optional<std::int32_t> PageOfSection(std::string_view name) {
@@ -76,10 +78,7 @@ bool LoadPages(const std::string& fullPath, PageSet& out) {
 
 std::string WithoutMnemonics(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
+  brv::ForEachShownCharacter(text, [&](std::size_t i, bool) { out += text[i]; });
   return out;
 }
 

@@ -50,7 +50,7 @@ std::vector<PageEdge> EdgesOf(std::int32_t n, const brv::PageEntry& page);
 // Reads the file once. False when it cannot be read.
 bool LoadPages(const std::string& fullPath, PageSet& out);
 
-// Page file text as the window shows it: "&x" shows x, "&&" shows "&".
+// Page file text as the window shows it, by the ampersand rule (ampersand.h).
 std::string WithoutMnemonics(std::string_view text);
 
 }  // namespace brvcli

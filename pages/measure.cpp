@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ampersand.h"
 #include "text.h"
 
 namespace brv {
@@ -30,17 +31,10 @@ void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
   auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[i])); };
   const std::size_t n = std::min(text.size(), kLineTextMax);
   out.chars.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (at(i) != U'&') {
-      out.chars.push_back(at(i));
-    } else if (i + 1 < n) {
-      // "&&" shows one plain "&"; "&x" shows x underlined.
-      ++i;
-      if (at(i) != U'&') out.marks.push_back(out.chars.size());
-      out.chars.push_back(at(i));
-    }
-    // A trailing lone "&" shows nothing.
-  }
+  ForEachShownCharacter(text.substr(0, n), [&](std::size_t i, bool underlined) {
+    if (underlined) out.marks.push_back(out.chars.size());
+    out.chars.push_back(at(i));
+  });
 }
 
 ShownText Shown(std::string_view text) {

@@ -1,16 +1,13 @@
 #include "mnemonic.h"
 
+#include "ampersand.h"
+
 namespace brv {
 
 QString ShownMnemonicText(const QString& text) {
   QString shown;
   shown.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('&')) {
-      if (++i == text.size()) break;
-    }
-    shown += text[i];
-  }
+  ForEachShownCharacter(text, [&](std::size_t i, bool) { shown += text[static_cast<qsizetype>(i)]; });
   return shown;
 }
 

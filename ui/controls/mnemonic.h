@@ -3,7 +3,7 @@
 
 namespace brv {
 
-// The text as shown with the ampersand prefix: "&x" shows "x", "&&" shows "&".
+// The text as shown, by the ampersand rule of ampersand.h.
 QString ShownMnemonicText(const QString& text);
 
 }  // namespace brv
