@@ -55,11 +55,8 @@ std::string Plural(std::size_t n, const char* word) {
 }
 
 bool IsKnownKey(std::string_view name) {
-  if (SameName(name, "Title") || SameName(name, "Next") || SameName(name, "Back")) return true;
-  for (int i = 1; i <= brv::kPageItems; ++i) {
-    if (SameName(name, "L" + std::to_string(i)) || SameName(name, "B" + std::to_string(i))) return true;
-  }
-  return false;
+  return std::any_of(brv::kPageKeys.begin(), brv::kPageKeys.end(),
+                     [&](std::string_view key) { return SameName(name, key); });
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -92,13 +89,8 @@ std::string UnknownKeyMessage(const std::string& name) {
     }
     return message + " (lines and pictures go from 1 to 10)";
   }
-  std::vector<std::string> known = {"Title", "Next", "Back"};
-  for (int i = 1; i <= brv::kPageItems; ++i) {
-    known.push_back("L" + std::to_string(i));
-    known.push_back("B" + std::to_string(i));
-  }
-  for (const std::string& k : known) {
-    if (k.size() > 2 && EditDistance(name, k) <= 2) return message + " (did you mean \"" + k + "\"?)";
+  for (const std::string_view k : brv::kPageKeys) {
+    if (k.size() > 2 && EditDistance(name, k) <= 2) return message + " (did you mean \"" + std::string(k) + "\"?)";
   }
   return message;
 }
@@ -312,7 +304,7 @@ class Checker {
     if (pages_.hasSection(e.to)) return;
     const std::string target = "page " + std::to_string(e.to) + ", which has no section (an empty page)";
     if (e.kind == EdgeKind::Link) {
-      const std::string key = "L" + std::to_string(e.line);
+      const std::string key = brv::LineKey(e.line);
       add(firstKey(s, key)->line, false, key + " links to " + target);
       return;
     }
@@ -337,8 +329,7 @@ class Checker {
                                      : ""));
     }
     for (int i = 1; i <= brv::kPageItems; ++i) {
-      std::string name = "L";
-      name += std::to_string(i);  // not "L" + ...: GCC 12 -O3 warns falsely about overlap
+      const std::string name = brv::LineKey(i);
       const ScannedKey* key = firstKey(s, name);
       if (key == nullptr) continue;
       const std::string value = readValue(s, *key);
@@ -358,7 +349,7 @@ class Checker {
     for (int i = 1; i <= brv::kPageItems; ++i) {
       const std::u32string cps = brv::ToCodePoints(brv::DecodeText(page.Lines[static_cast<std::size_t>(i - 1)].Text));
       if (cps.size() <= brv::kLineTextMax) continue;
-      const std::string name = "L" + std::to_string(i);
+      const std::string name = brv::LineKey(i);
       add(firstKey(s, name)->line, false,
           name + " is " + std::to_string(cps.size()) + " characters long; only the first " +
               std::to_string(brv::kLineTextMax) + " show and " +
@@ -384,7 +375,7 @@ class Checker {
     };
     one("Title", page.Title);
     for (int i = 1; i <= brv::kPageItems; ++i) {
-      one("L" + std::to_string(i), page.Lines[static_cast<std::size_t>(i - 1)].Text);
+      one(brv::LineKey(i), page.Lines[static_cast<std::size_t>(i - 1)].Text);
     }
   }
 
@@ -393,7 +384,7 @@ class Checker {
     for (int i = 1; i <= brv::kPageItems; ++i) {
       const std::string& path = page.Pictures[static_cast<std::size_t>(i - 1)].Path;
       if (path.empty()) continue;
-      const std::string name = "B" + std::to_string(i);
+      const std::string name = brv::PictureKey(i);
       const int line = firstKey(s, name)->line;
       const std::string onDisk = brv::PicturePathOnDisk(path);
       pictures_.insert(onDisk);
@@ -503,7 +494,7 @@ class Checker {
         std::string cut;
         if (cutLeft > 0) cut = std::to_string(cutLeft) + " pixels at the left edge";
         if (cutRight > 0) cut += (cut.empty() ? "" : " and ") + std::to_string(cutRight) + " pixels at the right edge";
-        add(firstKey(s, "B" + item)->line, false,
+        add(firstKey(s, brv::PictureKey(i))->line, false,
             "picture " + Quoted(picture.Path, 200) + " is " + std::to_string(picture.Width) +
                 " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
       }
@@ -529,8 +520,8 @@ class Checker {
       std::string effect = "it runs " + std::to_string(over) + " pixels " +
                            (intoPicture ? "into picture B" + item : std::string("past the right margin"));
       if (start + widest->width > width) effect += " and is cut at the window's edge";
-      add(firstKey(s, "L" + item)->line, false,
-          "L" + item + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " + std::to_string(widest->width) +
+      add(firstKey(s, brv::LineKey(i))->line, false,
+          brv::LineKey(i) + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " + std::to_string(widest->width) +
               " pixels wide and cannot be broken, but the line has " + std::to_string(std::max(room, 0)) +
               " pixels: " + effect);
     }

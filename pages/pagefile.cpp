@@ -108,18 +108,10 @@ PageEntry ReadPage(const ProfileFile& file, const std::optional<ProfileFile::Sec
   const std::string backDefault = std::to_string(static_cast<std::int64_t>(n) - 1);
 
   // One pass over the section for all 23 keys, in the order a page is read.
-  static constexpr std::string_view kLineKeys[kPageItems] = {"L1", "L2", "L3", "L4", "L5",
-                                                             "L6", "L7", "L8", "L9", "L10"};
-  static constexpr std::string_view kPictureKeys[kPageItems] = {"B1", "B2", "B3", "B4", "B5",
-                                                                "B6", "B7", "B8", "B9", "B10"};
-  std::array<ProfileFile::Query, 3 + 2 * kPageItems> queries{};
-  queries[0] = {"Title", ""};
-  queries[1] = {"Next", nextDefault};
-  queries[2] = {"Back", backDefault};
-  for (std::size_t i = 0; i < kPageItems; ++i) {
-    queries[3 + 2 * i] = {kLineKeys[i], ""};
-    queries[4 + 2 * i] = {kPictureKeys[i], ""};
-  }
+  std::array<ProfileFile::Query, kPageKeys.size()> queries{};
+  for (std::size_t k = 0; k < kPageKeys.size(); ++k) queries[k] = {kPageKeys[k], ""};
+  queries[1].def = nextDefault;  // Next
+  queries[2].def = backDefault;  // Back
   const std::vector<std::string_view> values = file.getValues(section, queries);
 
   PageEntry page;
