@@ -4,8 +4,10 @@ the path it prints, closes the intro and ends by itself with exit code 0."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -20,6 +22,14 @@ class RunCommandTest(unittest.TestCase):
     def test_without_a_display_it_shows_the_intro_saves_its_window_and_ends(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["BRV_BUILD_DIR"] = harness.BUILD
+        # A private user session: an intro of another run on this machine
+        # would otherwise be the running copy, and this start would only
+        # bring it forward.
+        private = tempfile.mkdtemp(prefix="brv-run-")
+        self.addCleanup(shutil.rmtree, private, True)
+        for name in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"):
+            env[name] = os.path.join(private, name.lower())
+            os.mkdir(env[name], 0o700)
         r = subprocess.run([SETUP, "run"], env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, text=True, timeout=LIMIT)
         self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
