@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "benchflags.h"
 #include "form.h"
 #include "modelwindow.h"
 #include "pagefile.h"
@@ -184,26 +185,17 @@ std::vector<std::int64_t> ParseSizes(const std::string& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--brv_dir=", 0) == 0) {
-      g_dir = arg.substr(10);
-    } else if (arg.rfind("--brv_sizes=", 0) == 0) {
-      g_sizes = ParseSizes(arg.substr(12));
-    } else if (arg == "--brv_smoke") {
-      g_smoke = true;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  if (g_dir.empty()) {
-    std::fprintf(stderr, "usage: %s --brv_dir=DIR [--brv_sizes=A,B] [--brv_smoke] [benchmark flags]\n", argv[0]);
-    return 2;
-  }
-  std::filesystem::create_directories(g_dir);
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  brvbench::Flags flags;
+  const auto sizes = [](const std::string& arg) {
+    if (arg.rfind("--brv_sizes=", 0) != 0) return false;
+    g_sizes = ParseSizes(arg.substr(12));
+    return true;
+  };
+  if (!brvbench::TakeFlags(argc, argv, "[--brv_sizes=A,B] [--brv_smoke] ", flags, sizes)) return 2;
+  g_dir = flags.dir;
+  g_smoke = flags.smoke;
+  int n = static_cast<int>(flags.rest.size());
+  benchmark::Initialize(&n, flags.rest.data());
   Register();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

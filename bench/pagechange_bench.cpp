@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "benchflags.h"
 #include "brvhlp.h"
 #include "fonts.h"
 
@@ -127,22 +128,10 @@ void BM_Repaint(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--brv_dir=", 0) == 0) {
-      g_dir = arg.substr(10);
-    } else if (arg == "--brv_smoke") {
-      g_smoke = true;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  if (g_dir.empty()) {
-    std::fprintf(stderr, "usage: %s --brv_dir=DIR [--brv_smoke] [benchmark flags]\n", argv[0]);
-    return 2;
-  }
-  std::filesystem::create_directories(g_dir);
+  brvbench::Flags flags;
+  if (!brvbench::TakeFlags(argc, argv, "[--brv_smoke] ", flags)) return 2;
+  g_dir = flags.dir;
+  g_smoke = flags.smoke;
   int qargc = 1;
   QApplication app(qargc, argv);
   brv::InstallFontSubstitutes();
@@ -151,8 +140,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the pages in %s\n", g_dir.c_str());
     return 1;
   }
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  int n = static_cast<int>(flags.rest.size());
+  benchmark::Initialize(&n, flags.rest.data());
   for (auto* b : {benchmark::RegisterBenchmark("PageChange", BM_PageChange),
                   benchmark::RegisterBenchmark("Repaint", BM_Repaint)}) {
     b->Unit(benchmark::kMicrosecond);
