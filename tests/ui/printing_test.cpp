@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -209,14 +208,14 @@ TEST_F(PrintingTest, QuittingDuringTheHandOverReturnsAtOnce) {
 // in its hand-over for as long as the test wants: a press meanwhile is
 // refused, and the event loop keeps running, or the timer could not fire.
 TEST_F(PrintingTest, APressDuringTheHandOverIsRefusedAndTheFirstGoesOn) {
-  QLocalServer silent;
-  ASSERT_TRUE(silent.listen(socketPath()));
+  SilentServer silent(socketPath());
+  ASSERT_TRUE(silent.listening());
   std::string second;
   bool timerRan = false;
   QTimer::singleShot(0, [&] {
     timerRan = true;
     second = MessageOf(&window_);
-    silent.close();  // lets the first print end: the server is gone
+    silent.stop();  // lets the first print end: the server is gone
   });
   const std::string first = MessageOf(&window_);
   EXPECT_TRUE(timerRan);
