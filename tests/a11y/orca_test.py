@@ -106,9 +106,10 @@ class OrcaTest(unittest.TestCase):
             self.wait_to_hear("Welcome panel", "Backspace")
             x, y = json.loads(self.session.client("center", "link", "Show me the table of contents"))
             self.session.xdotool("mousemove", x, y, "click", 1)
-            said = self.wait_to_hear("Contents panel", "click on the link")
-            # The new page's lines of several words follow its title.
-            self.assertTrue(any("Pick a topic" in s for s in said), said)
+            # The new page's lines of several words follow its title, so
+            # waiting for a line also waits out the title.
+            said = self.wait_to_hear("Pick a topic", "click on the link")
+            self.assertTrue(any("Contents panel" in s for s in said), said)
             x, y = json.loads(self.session.client("center", "push button", "Back"))
             self.session.xdotool("mousemove", x, y, "click", 1)
             self.wait_to_hear("Welcome panel", "click on Back")
