@@ -18,6 +18,7 @@
 #include "qtfontmetrics.h"
 #include "settings.h"
 #include "text.h"
+#include "ui_brvhlp.h"
 
 namespace brv {
 
@@ -41,21 +42,24 @@ void ApplyPixelFontSizes(QWidget* root) {
 
 }  // namespace
 
-TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent) : QWidget(parent) {
-  setupUi(this);
+TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TfrmHelp>()) {
+  ui_->setupUi(this);
   ApplyPixelFontSizes(this);
-  lines_ = {T1, T2, T3, T4, T5, T6, T7, T8, T9, T10};
-  pictures_ = {B1, B2, B3, B4, B5, B6, B7, B8, B9, B10};
+  lines_ = {ui_->T1, ui_->T2, ui_->T3, ui_->T4, ui_->T5, ui_->T6, ui_->T7, ui_->T8, ui_->T9, ui_->T10};
+  pictures_ = {ui_->B1, ui_->B2, ui_->B3, ui_->B4, ui_->B5, ui_->B6, ui_->B7, ui_->B8, ui_->B9, ui_->B10};
   // A normal window, not a utility one: the desktops give a utility window
   // neither the focus when it appears nor a place in the task bar.
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
   layout()->activate();
-  TopPanel->setFocus();
+  ui_->TopPanel->setFocus();
   qApp->installEventFilter(this);  // sees every typed character first
   RunHandler(this, [&] { FormCreate(args); });
 }
+
+TfrmHelp::~TfrmHelp() = default;
 
 // Handlers.
 
@@ -127,12 +131,12 @@ bool TfrmHelp::eventFilter(QObject* watched, QEvent* event) {
 
 // IntroWindow.
 
-int TfrmHelp::ContentWidth() const { return TopPanel->width(); }
+int TfrmHelp::ContentWidth() const { return ui_->TopPanel->width(); }
 
-int TfrmHelp::TitleBottom() const { return Title->y() + Title->height(); }
+int TfrmHelp::TitleBottom() const { return ui_->Title->y() + ui_->Title->height(); }
 
 QFont TfrmHelp::lineFont(LineStyle style) const {
-  QFont font = T1->font();
+  QFont font = ui_->T1->font();
   font.setBold(true);
   font.setUnderline(style == LineStyle::BoldUnderline);
   // Drawn as measured: no kerning, no shaping of Latin text.
@@ -169,15 +173,15 @@ PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
   return PictureSize{size.width(), size.height()};
 }
 
-int TfrmHelp::BottomBarHeight() const { return BotPanel->height(); }
+int TfrmHelp::BottomBarHeight() const { return ui_->BotPanel->height(); }
 
 int TfrmHelp::WindowHeight() const { return height(); }
 
 void TfrmHelp::Present(const PageView& view) {
-  accessiblePages_.Changing(TopPanel, BotPanel);
-  if (!view.PageNumberText.empty()) PageNum->setText(Shown(view.PageNumberText));
-  Title->setText(Shown(view.TitleText));
-  Title->setVisible(view.TitleVisible);
+  accessiblePages_.Changing(ui_->TopPanel, ui_->BotPanel);
+  if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
+  ui_->Title->setText(Shown(view.TitleText));
+  ui_->Title->setVisible(view.TitleVisible);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const LineView& line = view.Lines[i];
     TextLine* label = lines_[i];
@@ -205,10 +209,10 @@ void TfrmHelp::Present(const PageView& view) {
     pictures_[i]->move(picture.Left, picture.Top);
     pictures_[i]->setAccessibleName(PictureName(picture.Path));
   }
-  Next->setEnabled(view.NextEnabled);
-  Back->setEnabled(view.BackEnabled);
-  DontShow->setVisible(view.DontShowVisible);
-  lDontShow->setVisible(view.DontShowVisible);
+  ui_->Next->setEnabled(view.NextEnabled);
+  ui_->Back->setEnabled(view.BackEnabled);
+  ui_->DontShow->setVisible(view.DontShowVisible);
+  ui_->lDontShow->setVisible(view.DontShowVisible);
   if (view.WindowHeight > 0 && view.WindowHeight != height()) {
     setFixedSize(width(), view.WindowHeight);  // the top-left corner stays
   }
@@ -216,23 +220,23 @@ void TfrmHelp::Present(const PageView& view) {
 }
 
 void TfrmHelp::RedrawCloseAndPrint() {
-  btnClose->repaint();
-  btnPrint->repaint();
+  ui_->btnClose->repaint();
+  ui_->btnPrint->repaint();
 }
 
 void TfrmHelp::Release(Button button) {
   switch (button) {
-    case Button::Next: Next->release(); break;
-    case Button::Back: Back->release(); break;
-    case Button::Close: btnClose->release(); break;
-    case Button::Print: btnPrint->release(); break;
+    case Button::Next: ui_->Next->release(); break;
+    case Button::Back: ui_->Back->release(); break;
+    case Button::Close: ui_->btnClose->release(); break;
+    case Button::Print: ui_->btnPrint->release(); break;
   }
 }
 
 void TfrmHelp::CloseWindow() { close(); }
 
-bool TfrmHelp::DontShowChecked() const { return DontShow->isChecked(); }
+bool TfrmHelp::DontShowChecked() const { return ui_->DontShow->isChecked(); }
 
-void TfrmHelp::SetDontShowChecked(bool checked) { DontShow->setChecked(checked); }
+void TfrmHelp::SetDontShowChecked(bool checked) { ui_->DontShow->setChecked(checked); }
 
 }  // namespace brv

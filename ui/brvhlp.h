@@ -1,24 +1,33 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "accessibility.h"
 #include "form.h"
 #include "picturestamp.h"
-#include "ui_brvhlp.h"
+
+namespace Ui {
+class TfrmHelp;
+}
 
 namespace brv {
 
+class PictureBox;
+class TextLine;
+
 // The intro window. Its fixed settings come from brvhlp.ui; the page logic
 // (IntroForm) drives it through the IntroWindow operations.
-class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
+class TfrmHelp : public QWidget, public IntroWindow {
   Q_OBJECT
 
  public:
   // `args` are the words of the command line after the program's name.
   explicit TfrmHelp(std::vector<std::string> args, QWidget* parent = nullptr);
+  ~TfrmHelp() override;
 
   const IntroForm& form() const { return form_; }
   // Before the window is shown: see IntroForm::readPagesFrom.
@@ -62,6 +71,7 @@ class TfrmHelp : public QWidget, private Ui::TfrmHelp, public IntroWindow {
   void CenterOnScreen();
   QFont lineFont(LineStyle style) const;
 
+  std::unique_ptr<Ui::TfrmHelp> ui_;  // the widgets of brvhlp.ui
   IntroForm form_{*this};
   AccessiblePages accessiblePages_;
   std::array<TextLine*, kPageItems> lines_{};

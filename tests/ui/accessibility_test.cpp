@@ -15,6 +15,7 @@
 #include "brvhlp.h"
 #include "fonts.h"
 #include "settings.h"
+#include "textline.h"
 
 namespace brv {
 namespace {
