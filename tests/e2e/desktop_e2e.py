@@ -152,9 +152,16 @@ class NativeWaylandCase(DesktopBase):
         expected = self.native_activation_expected(d)
         if expected:
             self.assert_in_front(d, "after a second start")
-        time.sleep(1.2)  # the refusal, if any, is told after a second
-        err = desktops._read(first.err_path)
-        lines = [line for line in err.splitlines() if line.startswith("brvintro:")]
+
+        def messages():
+            return [line for line in desktops._read(first.err_path).splitlines() if line.startswith("brvintro:")]
+
+        if expected:
+            time.sleep(1.2)  # a refusal would be told after a second
+        else:
+            # Told a second after the request, or later on a busy machine.
+            wait(lambda: any("did not bring the window forward" in line for line in messages()), 10)
+        lines = messages()
         self.assertIn("brvintro: this desktop does not let the window stay above other windows", lines)
         refused = [line for line in lines if "did not bring the window forward" in line]
         self.assertEqual(len(refused), 0 if expected else 1, lines)
