@@ -247,11 +247,14 @@ class PackageTest(unittest.TestCase):
             self.assertIn('"%s"' % entry["StartupWMClass"], x.xprop(wid, "WM_CLASS"))
             # Page 1 has its title: gradient letters between the page number
             # and the title's bottom. A page file not found shows none.
-            shot = x.screenshot(wid, "entry.png")
             top, bottom = TITLE_ROWS
-            letters = sum(1 for r, g, b in shot.region(0, top, 549, bottom)
-                          if r == 255 and b == 0 and (255 - g) % 17 == 0)
-            self.assertGreater(letters, 300)
+
+            def letters(shot):
+                return sum(1 for r, g, b in shot.region(0, top, 549, bottom)
+                           if r == 255 and b == 0 and (255 - g) % 17 == 0)
+
+            shot = x.screenshot_when(wid, lambda s: letters(s) > 300, "entry.png")
+            self.assertGreater(letters(shot), 300)
             x.key(wid, "Escape")
             self.assertEqual(p.wait(10), 0)
 
