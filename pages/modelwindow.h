@@ -33,7 +33,6 @@ class ModelWindow : public IntroWindow {
   int ContentWidth() const override { return contentWidth; }
   int TitleBottom() const override { return titleBottom; }
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
-  std::optional<std::string> FileExists(const std::string& path) const override;
   PictureSize ReadPicture(int index, const std::string& path) override;
   int BottomBarHeight() const override { return bottomBarHeight; }
   int WindowHeight() const override { return windowHeight; }

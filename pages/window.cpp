@@ -3,7 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "picturefile.h"
+
 namespace brv {
+
+std::optional<std::string> IntroWindow::FileExists(const std::string& path) const {
+  std::optional<FoundPicture> found = FindPicture(path);
+  if (!found) return std::nullopt;
+  return std::move(found->Path);
+}
 
 bool IsExistingFile(const std::string& path) {
   if (path.empty()) return false;

@@ -34,7 +34,7 @@ class IntroWindow {
   virtual LineBox MeasureLine(std::string_view text, int width, LineStyle style) const = 0;
   // file exists: the file that picture `path` names, found as FindPicture
   // finds it; none for a missing file or a folder.
-  virtual std::optional<std::string> FileExists(const std::string& path) const = 0;
+  virtual std::optional<std::string> FileExists(const std::string& path) const;
   // Loads picture `index` (1..10) from `path`; throws PictureError.
   virtual PictureSize ReadPicture(int index, const std::string& path) = 0;
   virtual int BottomBarHeight() const = 0;

@@ -147,12 +147,6 @@ LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style)
   return brv::MeasureLine(text, width, QtFontMetrics(lineFont(style)));
 }
 
-std::optional<std::string> TfrmHelp::FileExists(const std::string& path) const {
-  std::optional<FoundPicture> found = FindPicture(path);
-  if (!found) return std::nullopt;
-  return std::move(found->Path);
-}
-
 PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
   const auto slot = static_cast<std::size_t>(index - 1);
   PictureBox* box = pictures_.at(slot);

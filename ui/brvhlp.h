@@ -39,7 +39,6 @@ class TfrmHelp : public QWidget, public IntroWindow {
   int ContentWidth() const override;
   int TitleBottom() const override;
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
-  std::optional<std::string> FileExists(const std::string& path) const override;
   PictureSize ReadPicture(int index, const std::string& path) override;
   int BottomBarHeight() const override;
   int WindowHeight() const override;
