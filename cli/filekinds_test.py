@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """brvintro-pages on page files that are no regular files: a device that never
 ends and a FIFO without a writer read as an empty file, as the program reads
-them, for every verb; nothing blocks and memory stays bounded.
+them, for every verb; nothing blocks and memory stays bounded. A picture or
+index to be written where a FIFO, a device or a folder stands is refused at
+once and the thing there is left alone.
 Usage: filekinds_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
 import os
 import resource
@@ -67,4 +69,29 @@ with tempfile.TemporaryDirectory() as folder:
                 t.check(f"{name} {words[0]}: output", line in out.splitlines(), True)
         pages = sorted(os.listdir(os.path.join(folder, name + "-pages")))
         t.check(f"{name} render-all: the one empty page", pages, ["index.html", "page-1.png"])
+
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "BRVIntro.ini"), "w") as f:
+        f.write("[P1]\nTitle=One\nNext=0\n")
+    os.mkfifo(os.path.join(folder, "fifo.png"))
+    for kept in ("fifo-pages", "dir-pages"):
+        os.mkdir(os.path.join(folder, kept))
+    os.mkfifo(os.path.join(folder, "fifo-pages", "page-1.png"))
+    os.mkfifo(os.path.join(folder, "fifo-pages", "index.html"))
+    os.mkdir(os.path.join(folder, "dir-pages", "index.html"))
+    os.symlink("/dev/null", os.path.join(folder, "null.png"))
+    # (case, verb's words, the file it cannot write)
+    for case, words, target in (("render to a FIFO", ["render", "1", "fifo.png"], "fifo.png"),
+                                ("render to a device", ["render", "1", "null.png"], "null.png"),
+                                ("render-all over a FIFO", ["render-all", "fifo-pages"], "fifo-pages/page-1.png"),
+                                ("render-all, index a folder", ["render-all", "dir-pages"], "dir-pages/index.html")):
+        r = run(words, folder)
+        if r is None:
+            t.fail(f"{case}: still running after 60 s")
+            continue
+        t.check(f"{case}: exit and message", (r.returncode, r.stderr.decode()),
+                (1, f"brvintro-pages: cannot write {target}: it is not a regular file\n"))
+    t.check("FIFOs left as they were", [os.path.exists(os.path.join(folder, "fifo-pages", n)) and
+                                        not os.path.isfile(os.path.join(folder, "fifo-pages", n))
+                                        for n in ("page-1.png", "index.html")], [True, True])
 t.finish()

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <set>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <ostream>
 
 #include "check.h"
@@ -56,8 +57,25 @@ std::string FormatList() {
   return list;
 }
 
+// Opens `path` for writing, never waiting on it: a FIFO without a reader
+// would hang the tool, so only a regular file (or a new one) is written.
+bool OpenOutput(QFile& file, const std::string& path, std::ostream& err) {
+  struct stat st {};
+  bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+  const int fd = regular ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666) : -1;
+  if (fd >= 0) regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fd >= 0 && regular && ::ftruncate(fd, 0) == 0 &&
+      file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    return true;
+  if (fd >= 0 && !file.isOpen()) ::close(fd);
+  err << "brvintro-pages: cannot write " << path << (regular ? "" : ": it is not a regular file") << "\n";
+  return false;
+}
+
 bool SaveImage(const QImage& image, const std::string& path, const QByteArray& format, std::ostream& err) {
-  if (image.save(QString::fromStdString(path), format.constData())) return true;
+  QFile file;
+  if (!OpenOutput(file, path, err)) return false;
+  if (image.save(&file, format.constData()) && file.flush()) return true;
   err << "brvintro-pages: cannot write " << path << "\n";
   return false;
 }
@@ -240,7 +258,10 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
   }
 
   const std::string name = Html(brv::DecodeText(fs::path(pageFile.shown).filename().string()));
-  std::ofstream index(folder / "index.html", std::ios::binary);
+  const std::string indexPath = (folder / "index.html").string();
+  QFile indexFile;
+  if (!OpenOutput(indexFile, indexPath, err)) return 1;
+  std::ostringstream index;
   index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << name
         << "</title>\n"
         << "<style>body{font-family:sans-serif;background:#ddd}section{margin:0 0 3em}"
@@ -248,9 +269,10 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
            "<body>\n<h1>"
         << name << "</h1>\n<p>" << Html(brv::DecodeText(file)) << "</p>\n"
         << body << "</body>\n</html>\n";
-  index.close();
-  if (!index) {
-    err << "brvintro-pages: cannot write " << (folder / "index.html").string() << "\n";
+  const std::string html = index.str();
+  if (indexFile.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
+      !indexFile.flush()) {
+    err << "brvintro-pages: cannot write " << indexPath << "\n";
     return 1;
   }
   // Pictures an earlier run showed of pages no longer in the tour.
