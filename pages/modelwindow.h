@@ -18,8 +18,8 @@ inline constexpr int kWindowClientHeight = 540;
 
 // The intro window without a window system: the real window's measurements,
 // a font whose characters are all one size, pictures found and sized from
-// their files, and nothing shown. Tests, benchmarks, the fuzzers and the
-// authors' tool change what they need.
+// their files, and nothing shown. The tests, the benchmark, the layout fuzzer
+// and the authors' tool change what they need.
 class ModelWindow : public IntroWindow {
  public:
   explicit ModelWindow(FixedMetrics font = FixedMetrics(7, 16)) : font_(font) {}
