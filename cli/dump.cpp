@@ -97,10 +97,7 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
 #endif
   if (args.empty() || args.size() > 2) return kUsageError;
   const PageFileArg file = PageFileNamed(args, 1);
-  if (const std::string problem = PageFileProblem(file); !problem.empty()) {
-    err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
-    return 1;
-  }
+  if (!PageFileReadableOrSay(file, err)) return 1;
   const std::int32_t n = PageNumberArg(args[0], err);
   std::optional<brv::ProfileFile> pageFile;
   try {

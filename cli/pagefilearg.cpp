@@ -14,6 +14,16 @@
 #include "pagegraph.h"
 
 namespace brvcli {
+namespace {
+
+// True when there is no problem; otherwise says it on `err`.
+bool NoProblemOrSay(const PageFileArg& file, const std::string& problem, std::ostream& err) {
+  if (problem.empty()) return true;
+  err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
+  return false;
+}
+
+}  // namespace
 
 PageFileArg PageFileNamed(const std::vector<std::string>& operands, std::size_t index) {
   PageFileArg file;
@@ -36,6 +46,10 @@ std::string PageFileProblem(const PageFileArg& file) {
   return {};
 }
 
+bool PageFileReadableOrSay(const PageFileArg& file, std::ostream& err) {
+  return NoProblemOrSay(file, PageFileProblem(file), err);
+}
+
 std::string TooLargeProblem(const PageFileArg& file) {
   struct stat st {};
   const long long size = ::stat(file.full.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
@@ -54,10 +68,7 @@ std::string LoadPageSet(const PageFileArg& file, PageSet& pages) {
 }
 
 bool LoadPagesOrSay(const PageFileArg& file, PageSet& pages, std::ostream& err) {
-  const std::string problem = LoadPageSet(file, pages);
-  if (problem.empty()) return true;
-  err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
-  return false;
+  return NoProblemOrSay(file, LoadPageSet(file, pages), err);
 }
 
 std::int32_t PageNumberArg(const std::string& word, std::ostream& err) {

@@ -25,6 +25,9 @@ PageFileArg PageFileNamed(const std::vector<std::string>& operands, std::size_t 
 // intro reads it.
 std::string PageFileProblem(const PageFileArg& file);
 
+// The same, said on `err` as "brvintro-pages: NAME: why"; false when said.
+bool PageFileReadableOrSay(const PageFileArg& file, std::ostream& err);
+
 // The message for a page file whose bytes do not fit in memory.
 std::string TooLargeProblem(const PageFileArg& file);
 

@@ -181,10 +181,7 @@ int RunRender(const std::vector<std::string>& words, std::ostream&, std::ostream
     return kUsageError;
   }
   const PageFileArg file = PageFileNamed(args, 2);
-  if (const std::string problem = PageFileProblem(file); !problem.empty()) {
-    err << "brvintro-pages: " << file.shown << ": " << problem << "\n";
-    return 1;
-  }
+  if (!PageFileReadableOrSay(file, err)) return 1;
   const std::int32_t n = PageNumberArg(args[0], err);
   OpenedPage opened = OpenPage(file.full, n, nullptr, ticked);
   if (!SaveImage(ClientImage(*opened.window), args[1], format, err)) return 1;
