@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "modelwindow.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
-  window.setFixedSize(549, 540);
+  window.setFixedSize(brv::kWindowContentWidth, brv::kWindowClientHeight);
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(new QLabel(QStringLiteral("Brivant Intro"), &window));
   window.show();

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "modelwindow.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QLabel label(QStringLiteral("Brivant Intro"));
-  label.resize(549, 540);
+  label.resize(brv::kWindowContentWidth, brv::kWindowClientHeight);
   label.show();
   return QApplication::exec();
 }
