@@ -81,6 +81,10 @@ class Image:
         self.pixels = data[pos:pos + self.width * self.height * 3]
         self.path = path
 
+    def one_colour(self):
+        """True for a window that has not painted yet."""
+        return self.pixels == self.pixels[:3] * (len(self.pixels) // 3)
+
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])

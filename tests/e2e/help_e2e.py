@@ -111,8 +111,7 @@ class HelpInSession(harness.SessionTest):
             # Two equal shots of a window that has not painted yet are one
             # flat colour: that is not settled.
             shots.append(self.x.screenshot(wid, "shot.png"))
-            pixels = shots[-1].pixels
-            return pixels == shots[-2].pixels and pixels != pixels[:3] * (len(pixels) // 3)
+            return shots[-1].pixels == shots[-2].pixels and not shots[-1].one_colour()
         harness.wait_for(settled, 15, interval=0.1, what="the window to settle")
         size = self.x.geometry(wid)[2:]
         self.x.key(wid, "Escape")

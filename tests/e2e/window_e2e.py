@@ -62,7 +62,7 @@ class WindowTest(harness.SessionTest):
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
         time.sleep(0.2)
         # Shown is not yet painted: the tests compare and read screenshots.
-        self.x.screenshot_when(wid, lambda s: s.pixels != s.pixels[:3] * (len(s.pixels) // 3), "first.png")
+        self.x.screenshot_when(wid, lambda s: not s.one_colour(), "first.png")
         return p, wid
 
     def assert_centred(self, wid):
