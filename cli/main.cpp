@@ -62,10 +62,10 @@ const std::vector<Verb>& Verbs() {
       {"check",
        "[PAGEFILE]",
        "report every problem of the page file",
-       "Each problem as FILE:LINE: error|warning: message, then a summary. Exit 1\n"
-       "when there is an error, else 0. Picture paths are read from the current\n"
-       "folder, as the intro reads them: run check in the folder the intro runs in,\n"
-       "or give that folder with -C DIR.\n",
+       "Each problem as FILE:LINE: error|warning|note: message, then a summary.\n"
+       "Exit 1 when there is an error, else 0. Picture paths are read from the\n"
+       "current folder, as the intro reads them: run check in the folder the intro\n"
+       "runs in, or give that folder with -C DIR.\n",
        {},
        kCheck},
       {"render",
