@@ -13,6 +13,7 @@ to it until the test lets it through.
 """
 
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -340,8 +341,9 @@ class HoldingProxy:
                 continue
             upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             upstream.connect(self.server.socket_path)
-            for s in (client, upstream):
-                s.settimeout(0.05)
+            # Blocking: a send with a timeout could stop halfway through a
+            # document when the scheduler reads slowly, and lose the rest.
+            client.settimeout(None)
             self._start(self._pump, client, upstream, True)
             self._start(self._pump, upstream, client, False)
 
@@ -353,10 +355,10 @@ class HoldingProxy:
                 if held and self._released.is_set():
                     dst.sendall(b"".join(held))
                     held = []
-                try:
-                    data = src.recv(65536)
-                except socket.timeout:
+                # Waits in steps, so that a release or a stop is seen.
+                if not select.select([src], [], [], 0.05)[0]:
                     continue
+                data = src.recv(65536)
                 if not data:
                     break
                 if holding and not self._released.is_set():
