@@ -31,6 +31,7 @@ int main(int argc, char** argv)
 {
     enum { builtin, samples, icons } kind = builtin;
     QString outDir;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--samples"))
@@ -40,9 +41,9 @@ int main(int argc, char** argv)
         else if (outDir.isEmpty())
             outDir = arg;
         else
-            outDir.clear(), i = argc; // more than one folder: report usage below
+            usage = true; // more than one folder
     }
-    if (outDir.isEmpty()) {
+    if (usage || outDir.isEmpty()) {
         std::fprintf(stderr, "usage: brvgen [--samples|--icons] OUTDIR\n");
         return 2;
     }
