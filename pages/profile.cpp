@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -37,6 +38,15 @@
 namespace brv {
 
 namespace {
+
+// A name's length with its first and last letters, case folded: keys whose
+// signatures differ are different names, so most are passed over at one compare.
+std::uint32_t NameSignature(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), 0xFFFF));
+  return length << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.front()))) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.back())));
+}
 
 // What fits in a buffer of bufferSize characters with its terminator. Valid
 // UTF-8 is never cut inside a character; other text is one byte per character.
@@ -485,18 +495,23 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
   std::vector<std::optional<std::string_view>> found(queries.size());
   if (section) {
     std::size_t missing = 0;
-    for (const Query& q : queries) missing += q.key.empty() ? 0 : 1;  // an empty key is never found
+    std::vector<std::uint32_t> signatures;
+    signatures.reserve(queries.size());
+    for (const Query& q : queries) {
+      missing += q.key.empty() ? 0 : 1;  // an empty key is never found
+      signatures.push_back(NameSignature(q.key));
+    }
     const std::string_view part = text().substr(0, section->end);
     LineScanner lines(part, section->begin);
     Line line;
     while (missing > 0 && lines.next(line)) {
       const ParsedLine p = ParseLine(part.substr(line.begin, line.end - line.begin));
       if (p.kind != LineKind::Key) continue;
+      const std::uint32_t signature = NameSignature(p.name);
       for (std::size_t i = 0; i < queries.size(); ++i) {
         // The first line of a name answers; later ones are passed over.
         const std::string_view key = queries[i].key;
-        if (found[i] || key.empty() || key.size() != p.name.size()) continue;
-        if (AsciiUpper(key.front()) != AsciiUpper(p.name.front()) || !SameName(p.name, key)) continue;
+        if (signatures[i] != signature || found[i] || key.empty() || !SameName(p.name, key)) continue;
         found[i] = DropQuotes(p.value);
         --missing;
       }
