@@ -57,11 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string target = brvfuzz::Folder() + "/Brivant.ini";
   brvfuzz::WriteFile(target, data, size);
   const brv::ProfileFile before(target);
-  // One section read alone answers as the whole file does.
+  // One section read alone answers as the whole file does, whole or in
+  // pieces small enough that their borders fall anywhere.
+  const std::size_t piece = 1 + (size > 0 ? data[0] % 61 : 0);
   for (const std::string& section : Sections()) {
-    const brv::ProfileFile alone = brv::ProfileFile::FirstSection(target, section);
-    for (const std::string& key : Keys()) {
-      BRV_FUZZ_CHECK(alone.getString(section, key, "<default>") == before.getString(section, key, "<default>"));
+    for (const std::size_t pieceSize : {brv::ProfileFile::kPieceSize, piece}) {
+      const brv::ProfileFile alone = brv::ProfileFile::FirstSection(target, section, pieceSize);
+      for (const std::string& key : Keys()) {
+        BRV_FUZZ_CHECK(alone.getString(section, key, "<default>") ==
+                       before.getString(section, key, "<default>"));
+      }
     }
   }
   struct Probe {

@@ -127,8 +127,6 @@ ssize_t ReadFull(int fd, char* data, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
-constexpr std::size_t kChunkSize = 64 * 1024;
-
 // Finds the first section of one name in text handed over in pieces, after
 // any byte order mark, and keeps only that section's lines. Outside it only
 // a few flags per line are kept, so a line of any length costs no memory.
@@ -354,7 +352,8 @@ void ProfileFile::adopt(std::string_view bytes) {
   }
 }
 
-ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view section) {
+ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view section,
+                                      std::size_t pieceSize) {
   ProfileFile file;
   struct stat st {};
   const int fd = OpenToRead(path, st, file.error_);
@@ -369,8 +368,10 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
   std::string decoded;
   try {
     // A small file needs no large buffer; one that grows is still read whole.
-    const std::size_t size =
-        std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096, kChunkSize);
+    // The first piece holds a whole byte order mark, however small the pieces.
+    const std::size_t most = std::max<std::size_t>(pieceSize, 4);
+    const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1,
+                                                     std::min<std::size_t>(4096, most), most);
     std::unique_ptr<char[]> chunk(new char[size]);
     bool first = true;
     bool atEnd = false;
@@ -382,6 +383,13 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
       if (n < 0) file.error_ = errno;
       if (n <= 0) break;
       atEnd = first && static_cast<std::size_t>(n) < size;
+      if (atEnd) {
+        // A file that came whole in one piece is kept whole, as small as the
+        // piece: the section is found in it without copying it out first.
+        file.adopt(std::string_view(chunk.get(), static_cast<std::size_t>(n)));
+        ::close(fd);
+        return file;
+      }
       std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
       if (first) {
         if (const auto order = Utf16ByteOrder(piece)) {

@@ -34,10 +34,13 @@ class ProfileFile {
   explicit ProfileFile(const std::string& path);
   // A file whose content is `bytes`, as if read from disk.
   static ProfileFile FromBytes(std::string_view bytes);
-  // Only the first section of this name, read in pieces of bounded size up to
-  // its end: what any query about that section gives, at the memory and time
-  // of the section, not of the file.
-  static ProfileFile FirstSection(const std::string& path, std::string_view section);
+  // Only the first section of this name, read in pieces of at most
+  // `pieceSize` bytes up to its end: what any query about that section gives,
+  // at the memory and time of the section, not of the file. A file that fits
+  // in one piece is kept whole.
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+  static ProfileFile FirstSection(const std::string& path, std::string_view section,
+                                  std::size_t pieceSize = kPieceSize);
 
   bool exists() const { return exists_; }
   // Why the file was not read (errno: ENOENT, EACCES, EISDIR, EFBIG ...), or 0.
