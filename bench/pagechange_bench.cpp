@@ -19,8 +19,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QObject>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <cstdio>
 #include <filesystem>

@@ -42,8 +42,8 @@ void SleepMs(long ms) {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                  nullptr);
+  auto* r = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(r);
   return atom;
@@ -144,7 +144,8 @@ int TimeWindow(char** argv, double timeoutMs) {
     }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      std::printf("error=exited status=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      std::printf("error=exited status=%d\n",
+                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
       xcb_disconnect(c);
       return 1;
     }

@@ -84,13 +84,15 @@ std::string UnknownKeyMessage(const std::string& name) {
     const std::string digits = name.substr(1);
     const std::size_t start = digits.find_first_not_of('0');
     const std::string plain = start == std::string::npos ? "0" : digits.substr(start);
-    if (plain != digits && plain.size() <= 2 && std::stoi(plain) >= 1 && std::stoi(plain) <= brv::kPageItems) {
+    if (plain != digits && plain.size() <= 2 && std::stoi(plain) >= 1 &&
+        std::stoi(plain) <= brv::kPageItems) {
       return message + " (did you mean \"" + name[0] + plain + "\"?)";
     }
     return message + " (lines and pictures go from 1 to 10)";
   }
   for (const std::string_view k : brv::kPageKeys) {
-    if (k.size() > 2 && EditDistance(name, k) <= 2) return message + " (did you mean \"" + std::string(k) + "\"?)";
+    if (k.size() > 2 && EditDistance(name, k) <= 2)
+      return message + " (did you mean \"" + std::string(k) + "\"?)";
   }
   return message;
 }
@@ -112,7 +114,8 @@ std::optional<std::string> NotAPageSection(std::string_view name) {
     return "section [" + std::string(name) + "] is never read: no page has that number";
   }
   const std::string page = brv::PageSectionName(brv::NumberOrDefault(compact, 0));
-  return "section [" + std::string(name) + "] is never read: page " + page.substr(1) + " reads [" + page + "]";
+  return "section [" + std::string(name) + "] is never read: page " + page.substr(1) + " reads [" + page +
+         "]";
 }
 
 bool IsPlainFile(const std::string& path) {
@@ -165,9 +168,10 @@ class Checker {
   void run() {
     if (!checkEncoding()) return;  // the keys would be garbage
     if (pages_.file.size() > brv::kPageFileNameMax) {
-      add(0, true, "the full path of the page file is " + std::to_string(pages_.file.size()) +
-                       " characters long; the program takes only the first " +
-                       std::to_string(brv::kPageFileNameMax) + " and finds no page file");
+      add(0, true,
+          "the full path of the page file is " + std::to_string(pages_.file.size()) +
+              " characters long; the program takes only the first " + std::to_string(brv::kPageFileNameMax) +
+              " and finds no page file");
     }
     checkFile();
     for (const auto& [n, index] : pages_.sections) {
@@ -176,7 +180,8 @@ class Checker {
     }
     page_.reset();
     if (!pages_.hasSection(1)) add(0, false, "there is no section [P1]: the first page is empty");
-    std::stable_sort(diags_.begin(), diags_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    std::stable_sort(diags_.begin(), diags_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
   }
 
   const std::vector<Finding>& findings() const { return diags_; }
@@ -207,7 +212,9 @@ class Checker {
   void add(int line, bool error, std::string message) {
     diags_.push_back({line, error ? Severity::Error : Severity::Warning, std::move(message), page_});
   }
-  void note(int line, std::string message) { diags_.push_back({line, Severity::Note, std::move(message), page_}); }
+  void note(int line, std::string message) {
+    diags_.push_back({line, Severity::Note, std::move(message), page_});
+  }
 
   // A file that is no text at all gets one error instead of a list of keys
   // made of its bytes.
@@ -228,11 +235,11 @@ class Checker {
       nul += c == 0;
     }
     if (odd == 0 || odd * 100 < text.size()) return true;
-    std::string message = "this is not a text file: " + std::to_string(odd) + " of its " +
-                          Plural(text.size(), "byte") + " are NUL or other control characters, the first at byte " +
-                          std::to_string(first) +
-                          "; the intro reads only garbage from it. Save it as text: UTF-8, or UTF-16 with a byte "
-                          "order mark";
+    std::string message =
+        "this is not a text file: " + std::to_string(odd) + " of its " + Plural(text.size(), "byte") +
+        " are NUL or other control characters, the first at byte " + std::to_string(first) +
+        "; the intro reads only garbage from it. Save it as text: UTF-8, or UTF-16 with a byte "
+        "order mark";
     if (nul * 3 >= text.size()) message += " (a UTF-16 file without one looks like this)";
     add(0, true, message);
     return false;
@@ -240,7 +247,8 @@ class Checker {
 
   void checkFile() {
     for (const int line : pages_.scan.strayBrackets) {
-      add(line, false, "a line starting with \"[\" without \"]\" is neither a section nor a key and is never read");
+      add(line, false,
+          "a line starting with \"[\" without \"]\" is neither a section nor a key and is never read");
     }
     for (const ScannedKey& key : pages_.scan.outside) {
       add(key.line, false, "key " + Quoted(key.name) + " lies before the first section and is never read");
@@ -251,13 +259,15 @@ class Checker {
       page_ = PageOfSection(s.name);
       const auto [it, first] = firstOfName.emplace(brv::UpperName(s.name), s.line);
       if (!first) {
-        add(s.line, false, "section [" + s.name + "] is given again; only the first, on line " +
-                               std::to_string(it->second) + ", is read");
+        add(s.line, false,
+            "section [" + s.name + "] is given again; only the first, on line " + std::to_string(it->second) +
+                ", is read");
         continue;
       }
       if (const auto n = PageOfSection(s.name)) {
         if (pages_.reachable.count(*n) == 0) {
-          add(s.line, false, "page " + std::to_string(*n) + " cannot be reached from page 1 by Next, Back or a link");
+          add(s.line, false,
+              "page " + std::to_string(*n) + " cannot be reached from page 1 by Next, Back or a link");
         }
       } else if (const auto why = NotAPageSection(s.name)) {
         add(s.line, false, *why);
@@ -287,15 +297,17 @@ class Checker {
       }
       const auto [it, first] = seen.emplace(brv::UpperName(key.name), key.line);
       if (!first) {
-        add(key.line, false, "key " + Quoted(key.name) + " is given again; only the first, on line " +
-                                 std::to_string(it->second) + ", is read");
+        add(key.line, false,
+            "key " + Quoted(key.name) + " is given again; only the first, on line " +
+                std::to_string(it->second) + ", is read");
         continue;
       }
       const std::string read = pages_.profile.getString(s.range, key.name, "");
       if (key.value.size() > read.size()) {
-        add(key.line, false, "the value of " + key.name + " is " + std::to_string(key.value.size()) +
-                                 " bytes long; only the first " + std::to_string(read.size()) + " are read and " +
-                                 Quoted(std::string_view(key.value).substr(read.size())) + " is cut");
+        add(key.line, false,
+            "the value of " + key.name + " is " + std::to_string(key.value.size()) +
+                " bytes long; only the first " + std::to_string(read.size()) + " are read and " +
+                Quoted(std::string_view(key.value).substr(read.size())) + " is cut");
       }
     }
   }
@@ -322,11 +334,12 @@ class Checker {
       if (key == nullptr) continue;
       const std::string value = readValue(s, *key);
       if (IsNumber(value)) continue;
-      add(key->line, false, std::string(name) + " value " + Quoted(value) + " is not a number: it counts as 0, so " +
-                                name + " is disabled and \"Don't Show This\" shows" +
-                                (value.find(';') != std::string::npos
-                                     ? " (a comment stands on a line of its own, not after a value)"
-                                     : ""));
+      add(key->line, false,
+          std::string(name) + " value " + Quoted(value) + " is not a number: it counts as 0, so " + name +
+              " is disabled and \"Don't Show This\" shows" +
+              (value.find(';') != std::string::npos
+                   ? " (a comment stands on a line of its own, not after a value)"
+                   : ""));
     }
     for (int i = 1; i <= brv::kPageItems; ++i) {
       const std::string name = brv::LineKey(i);
@@ -336,18 +349,21 @@ class Checker {
       if (value.size() < 2 || value[0] != '@') continue;
       const std::size_t comma = value.find(',');
       if (comma == std::string::npos) {
-        add(key->line, false, name + " starts with \"@\" but has no \",\": it is no link and shows " +
-                                  Quoted(brv::ParseLineValue(value).Text));
+        add(key->line, false,
+            name + " starts with \"@\" but has no \",\": it is no link and shows " +
+                Quoted(brv::ParseLineValue(value).Text));
       } else if (!IsNumber(value.substr(1, comma - 1))) {
-        add(key->line, false, name + " link " + Quoted(value.substr(1, comma - 1)) +
-                                  " is not a number: it counts as 0 and the line is no link");
+        add(key->line, false,
+            name + " link " + Quoted(value.substr(1, comma - 1)) +
+                " is not a number: it counts as 0 and the line is no link");
       }
     }
   }
 
   void checkLineLengths(const ScannedSection& s, const brv::PageEntry& page) {
     for (int i = 1; i <= brv::kPageItems; ++i) {
-      const std::u32string cps = brv::ToCodePoints(brv::DecodeText(page.Lines[static_cast<std::size_t>(i - 1)].Text));
+      const std::u32string cps =
+          brv::ToCodePoints(brv::DecodeText(page.Lines[static_cast<std::size_t>(i - 1)].Text));
       if (cps.size() <= brv::kLineTextMax) continue;
       const std::string name = brv::LineKey(i);
       add(firstKey(s, name)->line, false,
@@ -365,11 +381,13 @@ class Checker {
       const ScannedKey* k = firstKey(s, key);
       const int line = k ? k->line : s.line;
       if (found.mistaken) {
-        add(line, false, key + ": a single \"&\" is not shown and underlines the character after it: " +
-                             Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
-                             "; write \"&&\" for one \"&\"");
+        add(line, false,
+            key + ": a single \"&\" is not shown and underlines the character after it: " +
+                Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
+                "; write \"&&\" for one \"&\"");
       } else {
-        note(line, key + ": " + Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
+        note(line, key + ": " + Quoted(brv::DecodeText(bytes), 200) + " shows as " +
+                       Quoted(found.shown, 200) +
                        " with the letter after \"&\" underlined; write \"&&\" if the \"&\" is meant to show");
       }
     };
@@ -393,8 +411,9 @@ class Checker {
         checkPictureFile(i, line, path, found->Path, facts);
         if (!facts.error.empty()) continue;
         if (!IsPlainFile(found->Path)) {
-          add(line, false, "picture " + Quoted(path, 200) + " is not a plain file (a FIFO, a device or a socket) " +
-                               "and shows as an empty picture");
+          add(line, false,
+              "picture " + Quoted(path, 200) + " is not a plain file (a FIFO, a device or a socket) " +
+                  "and shows as an empty picture");
         } else if (found->OtherCase) {
           note(line, "picture " + Quoted(path, 200) + " is found as " + Quoted(found->Path, 200) +
                          ", in other letter case");
@@ -407,13 +426,15 @@ class Checker {
         continue;
       }
       if (path.find('\\') != std::string::npos && brv::IsExistingFile(path)) {
-        add(line, false, "picture " + Quoted(path, 200) + " is read as " + Quoted(onDisk, 200) +
-                             ", which is missing; the file that exists is named " + Quoted(path, 200) +
-                             " with a backslash in its name");
+        add(line, false,
+            "picture " + Quoted(path, 200) + " is read as " + Quoted(onDisk, 200) +
+                ", which is missing; the file that exists is named " + Quoted(path, 200) +
+                " with a backslash in its name");
         continue;
       }
       missing_.insert(onDisk);
-      if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk)) besideFile_.insert(onDisk);
+      if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk))
+        besideFile_.insert(onDisk);
       add(line, true, "picture file " + Quoted(path, 200) + " is missing");
     }
   }
@@ -443,15 +464,17 @@ class Checker {
       return;
     }
     if (facts.invisible()) {
-      add(line, false, "picture " + Quoted(path, 200) + " shows nothing: every pixel has its transparent colour " +
-                           Hex(facts.keyColour) + " (the colour of its bottom-left pixel), yet it takes " +
-                           std::to_string(facts.width) + " x " + std::to_string(facts.height) + " pixels of room");
+      add(line, false,
+          "picture " + Quoted(path, 200) + " shows nothing: every pixel has its transparent colour " +
+              Hex(facts.keyColour) + " (the colour of its bottom-left pixel), yet it takes " +
+              std::to_string(facts.width) + " x " + std::to_string(facts.height) + " pixels of room");
     } else if (facts.transparentByAccident()) {
       const std::int64_t all = std::int64_t{facts.width} * facts.height;
-      add(line, false, "picture " + Quoted(path, 200) + ": its bottom-left pixel's colour " + Hex(facts.keyColour) +
-                           " is not the colour around the drawing, yet " +
-                           std::to_string((all - facts.shownPixels) * 100 / all) +
-                           "% of the picture has it and does not show: that colour is transparent everywhere");
+      add(line, false,
+          "picture " + Quoted(path, 200) + ": its bottom-left pixel's colour " + Hex(facts.keyColour) +
+              " is not the colour around the drawing, yet " +
+              std::to_string((all - facts.shownPixels) * 100 / all) +
+              "% of the picture has it and does not show: that colour is transparent everywhere");
     }
   }
 
@@ -464,25 +487,31 @@ class Checker {
       const QString shown = title->shownText();
       const int line = firstKey(s, "Title") ? firstKey(s, "Title")->line : s.line;
       if (shown != text) {
-        add(line, false, "the title is wider than the window: " +
-                             Quoted(text.mid(shown.size()).trimmed().toStdString(), 200) + " does not show");
-      } else if (QFontMetrics(title->font()).horizontalAdvance(brv::ShownMnemonicText(shown)) > title->width()) {
-        add(line, false, "the title's word " + Quoted(shown.toStdString(), 200) +
-                             " is wider than the window and is cut at both edges");
+        add(line, false,
+            "the title is wider than the window: " +
+                Quoted(text.mid(shown.size()).trimmed().toStdString(), 200) + " does not show");
+      } else if (QFontMetrics(title->font()).horizontalAdvance(brv::ShownMnemonicText(shown)) >
+                 title->width()) {
+        add(line, false,
+            "the title's word " + Quoted(shown.toStdString(), 200) +
+                " is wider than the window and is cut at both edges");
       }
     }
     const int height = opened.window->form().view().WindowHeight;
     if (opened.error.empty() && height > kScreenHeight) {
-      add(s.line, false, "the page makes the window " + std::to_string(height) + " pixels high, taller than a " +
-                             std::to_string(kScreenHeight) + "-pixel screen");
+      add(s.line, false,
+          "the page makes the window " + std::to_string(height) + " pixels high, taller than a " +
+              std::to_string(kScreenHeight) + "-pixel screen");
     }
     checkWidths(s, pages_.entries.at(n), opened.window->form().view(), opened.window->ContentWidth());
-    if (opened.error.empty() && pages_.reachable.count(n) != 0) checkShowsSomething(s, opened.window->form().view());
+    if (opened.error.empty() && pages_.reachable.count(n) != 0)
+      checkShowsSomething(s, opened.window->form().view());
   }
 
   // Pictures and unbreakable words that run past the edge, as the window
   // placed them.
-  void checkWidths(const ScannedSection& s, const brv::PageEntry& page, const brv::PageView& view, int width) {
+  void checkWidths(const ScannedSection& s, const brv::PageEntry& page, const brv::PageView& view,
+                   int width) {
     for (int i = 1; i <= brv::kPageItems; ++i) {
       const brv::PictureView& picture = view.Pictures[static_cast<std::size_t>(i - 1)];
       const brv::LineView& line = view.Lines[static_cast<std::size_t>(i - 1)];
@@ -493,7 +522,8 @@ class Checker {
       if (picture.Visible && (cutLeft > 0 || cutRight > 0)) {
         std::string cut;
         if (cutLeft > 0) cut = std::to_string(cutLeft) + " pixels at the left edge";
-        if (cutRight > 0) cut += (cut.empty() ? "" : " and ") + std::to_string(cutRight) + " pixels at the right edge";
+        if (cutRight > 0)
+          cut += (cut.empty() ? "" : " and ") + std::to_string(cutRight) + " pixels at the right edge";
         add(firstKey(s, brv::PictureKey(i))->line, false,
             "picture " + Quoted(picture.Path, 200) + " is " + std::to_string(picture.Width) +
                 " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
@@ -521,9 +551,9 @@ class Checker {
                            (intoPicture ? "into picture B" + item : std::string("past the right margin"));
       if (start + widest->width > width) effect += " and is cut at the window's edge";
       add(firstKey(s, brv::LineKey(i))->line, false,
-          brv::LineKey(i) + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " + std::to_string(widest->width) +
-              " pixels wide and cannot be broken, but the line has " + std::to_string(std::max(room, 0)) +
-              " pixels: " + effect);
+          brv::LineKey(i) + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " +
+              std::to_string(widest->width) + " pixels wide and cannot be broken, but the line has " +
+              std::to_string(std::max(room, 0)) + " pixels: " + effect);
     }
   }
 
@@ -543,9 +573,10 @@ class Checker {
       if (!facts.error.empty() || facts.shownPixels > 0) return;  // read under another name: it shows
     }
     const bool titled = !view.TitleText.empty();
-    add(s.line, false, std::string(titled ? "the page shows only its title" : "the page shows nothing at all") +
-                           ": every line and picture is empty, blank, missing or invisible, and it can be reached "
-                           "from page 1");
+    add(s.line, false,
+        std::string(titled ? "the page shows only its title" : "the page shows nothing at all") +
+            ": every line and picture is empty, blank, missing or invisible, and it can be reached "
+            "from page 1");
   }
 
   void checkPage(std::int32_t n, const ScannedSection& s) {
@@ -599,9 +630,12 @@ std::string FormatFinding(const std::string& shownName, const Finding& d) {
   std::string out = shownName + ":";
   if (d.line > 0) out += std::to_string(d.line) + ":";
   switch (d.severity) {
-    case Severity::Error: return out + " error: " + d.message;
-    case Severity::Warning: return out + " warning: " + d.message;
-    case Severity::Note: break;
+    case Severity::Error:
+      return out + " error: " + d.message;
+    case Severity::Warning:
+      return out + " warning: " + d.message;
+    case Severity::Note:
+      break;
   }
   return out + " note: " + d.message;
 }

@@ -67,10 +67,11 @@ nlohmann::ordered_json PageJson(const std::string& file, std::int32_t n, const b
     const brv::PictureEntry& picture = page.Pictures[i];
     // The file the window would read for it, from the current folder.
     const std::optional<brv::FoundPicture> found = brv::FindPicture(picture.Path);
-    json["pictures"].push_back({{"index", i + 1},
-                                {"path", brv::DecodeText(picture.Path)},
-                                {"file", found ? nlohmann::ordered_json(brv::DecodeText(found->Path)) : nullptr},
-                                {"placement", PlacementName(picture.Placement)}});
+    json["pictures"].push_back(
+        {{"index", i + 1},
+         {"path", brv::DecodeText(picture.Path)},
+         {"file", found ? nlohmann::ordered_json(brv::DecodeText(found->Path)) : nullptr},
+         {"placement", PlacementName(picture.Placement)}});
   }
   return json;
 }
@@ -109,8 +110,8 @@ int RunDump(const std::vector<std::string>& words, std::ostream& out, std::ostre
     return 1;
   }
   if (!pageFile->findSection(brv::PageSectionName(n))) {
-    err << "brvintro-pages: page " << n << " has no section [" << brv::PageSectionName(n) << "] in " << file.shown
-        << "; it shows as an empty page\n";
+    err << "brvintro-pages: page " << n << " has no section [" << brv::PageSectionName(n) << "] in "
+        << file.shown << "; it shows as an empty page\n";
   }
   nlohmann::ordered_json json = PageJson(file.full, n, brv::ReadPage(*pageFile, n));
 #ifdef BRV_CLI_WITH_WINDOW

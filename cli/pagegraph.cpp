@@ -32,7 +32,8 @@ std::vector<PageEdge> EdgesOf(std::int32_t n, const brv::PageEntry& page) {
     const brv::LineEntry& line = page.Lines[static_cast<std::size_t>(i)];
     // A hidden line cannot be clicked; any other link is followed, a
     // negative one too.
-    if (!line.Text.empty() && line.Link != 0) edges.push_back({n, line.Link, EdgeKind::Link, i + 1, line.Text});
+    if (!line.Text.empty() && line.Link != 0)
+      edges.push_back({n, line.Link, EdgeKind::Link, i + 1, line.Text});
   }
   return edges;
 }

@@ -26,10 +26,10 @@ struct PageEdge {
 
 // The pages of one page file and the ways between them.
 struct PageSet {
-  std::string file;  // full path
+  std::string file;          // full path
   brv::ProfileFile profile;  // the file, read once
   ScannedFile scan;
-  std::map<std::int32_t, std::size_t> sections;  // page -> index of its (first) section in scan
+  std::map<std::int32_t, std::size_t> sections;    // page -> index of its (first) section in scan
   std::map<std::int32_t, brv::PageEntry> entries;  // every page with a section, as the program reads it
   std::vector<PageEdge> edges;                     // out of pages with a section, in page order
   std::set<std::int32_t> reachable;                // from page 1, through pages with a section

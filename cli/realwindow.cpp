@@ -39,7 +39,7 @@ OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileF
   opened.window = std::make_unique<brv::TfrmHelp>(std::vector<std::string>{std::to_string(n), file});
   opened.window->readPagesFrom(read);
   opened.window->SetDontShowChecked(ticked);  // silent: nothing is written
-  opened.window->show();  // FormShow: the start page
+  opened.window->show();                      // FormShow: the start page
   opened.window->layout()->activate();
   opened.error = opened.window->startPageError();
   return opened;

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
-#include <filesystem>
-#include <sstream>
 #include <ostream>
+#include <set>
+#include <sstream>
 
 #include "check.h"
 #include "cmdline.h"
@@ -108,11 +108,20 @@ std::string Html(std::string_view utf8) {
   std::string out;
   for (const char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -123,9 +132,12 @@ std::string Anchor(std::int32_t n) { return "page-" + std::to_string(n); }
 
 const char* SeverityName(Severity s) {
   switch (s) {
-    case Severity::Error: return "error";
-    case Severity::Warning: return "warning";
-    case Severity::Note: break;
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      break;
   }
   return "note";
 }
@@ -160,7 +172,8 @@ std::set<std::int32_t> PagesOfIndex(const fs::path& path) {
     if (text.compare(end, kEnd.size(), kEnd) != 0 || number.empty() || number == "-") continue;
     const long long n = std::stoll(number);
     // Only the names we write: no leading zeros, no "-0".
-    if (n >= INT32_MIN && n <= INT32_MAX && ImageName(static_cast<std::int32_t>(n)) == "page-" + number + ".png") {
+    if (n >= INT32_MIN && n <= INT32_MAX &&
+        ImageName(static_cast<std::int32_t>(n)) == "page-" + number + ".png") {
       pages.insert(static_cast<std::int32_t>(n));
     }
   }
@@ -176,8 +189,8 @@ int RunRender(const std::vector<std::string>& words, std::ostream&, std::ostream
   EnsureQtApplication();
   const QByteArray format = WritableFormat(args[1]);
   if (format.isEmpty()) {
-    err << "brvintro-pages: cannot write " << args[1] << ": its extension names no image format this tool writes ("
-        << FormatList() << ")\n";
+    err << "brvintro-pages: cannot write " << args[1]
+        << ": its extension names no image format this tool writes (" << FormatList() << ")\n";
     return kUsageError;
   }
   const PageFileArg file = PageFileNamed(args, 2);
@@ -241,15 +254,16 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
     }
     body += "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n";
     body += "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
-            std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" + Html(title) +
-            "\">\n<map name=\"map-" + std::to_string(n) + "\">\n";
+            std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" +
+            Html(title) + "\">\n<map name=\"map-" + std::to_string(n) + "\">\n";
     for (const Area& a : AreasOf(*opened.window)) {
       // A page the tour does not reach from here has no picture to go to.
       if (pages.all.count(a.to) == 0) continue;
       const QRect& r = a.box;
-      body += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
-              std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" + Anchor(a.to) +
-              "\" alt=\"" + Html(a.what) + "\" title=\"" + Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
+      body += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) +
+              "," + std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" +
+              Anchor(a.to) + "\" alt=\"" + Html(a.what) + "\" title=\"" +
+              Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
     }
     body += "</map>\n" + findingsHtml(n) + "</section>\n";
   }

@@ -102,16 +102,18 @@ nlohmann::ordered_json ViewJson(const brv::IntroForm& form, const std::string& e
   }
   json["pictures"] = nlohmann::ordered_json::array();
   for (const brv::PictureView& p : v.Pictures) {
-    json["pictures"].push_back({{"visible", p.Visible},
-                                {"path", brv::DecodeText(p.Path)},
-                                {"file", p.FileName.empty() ? nlohmann::ordered_json(nullptr)
-                                                            : nlohmann::ordered_json(brv::DecodeText(p.FileName))},
-                                {"left", p.Left},
-                                {"top", p.Top},
-                                {"width", p.Width},
-                                {"height", p.Height}});
+    json["pictures"].push_back(
+        {{"visible", p.Visible},
+         {"path", brv::DecodeText(p.Path)},
+         {"file", p.FileName.empty() ? nlohmann::ordered_json(nullptr)
+                                     : nlohmann::ordered_json(brv::DecodeText(p.FileName))},
+         {"left", p.Left},
+         {"top", p.Top},
+         {"width", p.Width},
+         {"height", p.Height}});
   }
-  json["error"] = error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(brv::DecodeText(error));
+  json["error"] =
+      error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(brv::DecodeText(error));
   return json;
 }
 

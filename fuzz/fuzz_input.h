@@ -16,12 +16,12 @@
 #include <string>
 
 // A finding that is not a crash: a broken promise of the code under test.
-#define BRV_FUZZ_CHECK(cond)                                                         \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
+#define BRV_FUZZ_CHECK(cond)                                                          \
+  do {                                                                                \
+    if (!(cond)) {                                                                    \
       std::fprintf(stderr, "check failed: %s at %s:%d\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
+      std::abort();                                                                   \
+    }                                                                                 \
   } while (0)
 
 namespace brvfuzz {

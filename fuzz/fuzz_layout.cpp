@@ -118,9 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size && i < 16; ++i) {
     try {
       switch (data[i] % 4) {
-        case 0: form.NextClick(); break;
-        case 1: form.BackClick(); break;
-        case 2: form.TxtClick(data[i] / 4 % 12); break;
+        case 0:
+          form.NextClick();
+          break;
+        case 1:
+          form.BackClick();
+          break;
+        case 2:
+          form.TxtClick(data[i] / 4 % 12);
+          break;
         default: {
           char key = static_cast<char>(data[i]);
           form.FormKeyPress(key);

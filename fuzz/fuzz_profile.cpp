@@ -13,16 +13,47 @@
 namespace {
 
 const std::vector<std::string>& Sections() {
-  static const std::vector<std::string> s = {
-      "Brivant", "brivant", "BRIVANT", "P1", "p1", "P-1", "P0", "P2147483647", "", " ", "[", "]",
-      "S", "s", "A", "none", std::string(300, 'P'), std::string("P\0", 2)};
+  static const std::vector<std::string> s = {"Brivant",
+                                             "brivant",
+                                             "BRIVANT",
+                                             "P1",
+                                             "p1",
+                                             "P-1",
+                                             "P0",
+                                             "P2147483647",
+                                             "",
+                                             " ",
+                                             "[",
+                                             "]",
+                                             "S",
+                                             "s",
+                                             "A",
+                                             "none",
+                                             std::string(300, 'P'),
+                                             std::string("P\0", 2)};
   return s;
 }
 
 const std::vector<std::string>& Keys() {
-  static const std::vector<std::string> k = {
-      "DontShowIntro", "dontshowintro", "Title", "tItLe", "Next", "Back", "L1", "L10", "B1", "K",
-      "k", "", " ", "=", ";", "\"", "'", std::string(5000, 'K'), std::string("K\0", 2)};
+  static const std::vector<std::string> k = {"DontShowIntro",
+                                             "dontshowintro",
+                                             "Title",
+                                             "tItLe",
+                                             "Next",
+                                             "Back",
+                                             "L1",
+                                             "L10",
+                                             "B1",
+                                             "K",
+                                             "k",
+                                             "",
+                                             " ",
+                                             "=",
+                                             ";",
+                                             "\"",
+                                             "'",
+                                             std::string(5000, 'K'),
+                                             std::string("K\0", 2)};
   return k;
 }
 
@@ -83,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BRV_FUZZ_CHECK(after.getString("brivant", "dontshowintro", "<default>") == "1");
   for (std::size_t i = 0; i < std::size(others); ++i) {
     const Probe& p = others[i];
-    const bool sameKey = std::string_view(p.section) == "Brivant" && std::string_view(p.key) == "DontShowIntro";
+    const bool sameKey =
+        std::string_view(p.section) == "Brivant" && std::string_view(p.key) == "DontShowIntro";
     if (!sameKey) BRV_FUZZ_CHECK(after.getString(p.section, p.key, "<default>") == old[i]);
   }
   return 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cmdline.h"
@@ -103,7 +103,8 @@ void IntroForm::ShowPage(std::int32_t n) {
   std::optional<ProfileFile> fresh;
   // Only the page's own section is read, however large the file.
   const ProfileFile& file =
-      pageFile_ ? *pageFile_ : fresh.emplace(ProfileFile::FirstSection(fields_.PageFileName, PageSectionName(n)));
+      pageFile_ ? *pageFile_
+                : fresh.emplace(ProfileFile::FirstSection(fields_.PageFileName, PageSectionName(n)));
   if (!file.exists() && !IsExistingFile(fields_.PageFileName)) {
     window_.Present(view_);
     return;

@@ -28,7 +28,9 @@ struct ShownText {
 
 template <typename Char>
 void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
-  auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[i])); };
+  auto at = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
+  };
   const std::size_t n = std::min(text.size(), kLineTextMax);
   out.chars.reserve(n);
   ForEachShownCharacter(text.substr(0, n), [&](std::size_t i, bool underlined) {
@@ -40,7 +42,8 @@ void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
 ShownText Shown(std::string_view text) {
   ShownText out;
   // ASCII is the same in every decoding: its bytes are its characters.
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
     TakeOutAmpersands(text, out);
   } else {
@@ -167,8 +170,10 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
     // which counts when measuring means shaping text.
     std::size_t fit = 0;
     std::size_t over = ends.size();  // the first count known not to fit
-    if (fits(ends.size() - 1)) fit = ends.size() - 1;
-    else over = ends.size() - 1;
+    if (fits(ends.size() - 1))
+      fit = ends.size() - 1;
+    else
+      over = ends.size() - 1;
     while (fit + 1 < over) {
       const std::size_t mid = fit + (over - fit) / 2;
       (fits(mid) ? fit : over) = mid;

@@ -22,7 +22,7 @@ class FontMetrics {
 // split a line into runs.
 struct TextRun {
   int x = 0;
-  std::u32string text;                 // shown characters, ampersand prefixes taken out
+  std::u32string text;                  // shown characters, ampersand prefixes taken out
   std::vector<std::size_t> underlined;  // indexes into text of the prefixed characters
   bool operator==(const TextRun&) const = default;
 };

@@ -13,8 +13,8 @@ inline constexpr int kPageItems = 10;  // lines L1..L10 and pictures B1..B10
 
 // The keys of a page section, in the order a page reads them.
 inline constexpr std::array<std::string_view, 3 + 2 * kPageItems> kPageKeys = {
-    "Title", "Next", "Back", "L1", "B1", "L2", "B2", "L3", "B3", "L4", "B4",
-    "L5",    "B5",   "L6",   "B6", "L7", "B7", "L8", "B8", "L9", "B9", "L10", "B10"};
+    "Title", "Next", "Back", "L1", "B1", "L2", "B2", "L3", "B3", "L4",  "B4", "L5",
+    "B5",    "L6",   "B6",   "L7", "B7", "L8", "B8", "L9", "B9", "L10", "B10"};
 // The key of line i and of picture i, 1..kPageItems.
 inline std::string LineKey(int i) { return std::string(kPageKeys[static_cast<std::size_t>(1 + 2 * i)]); }
 inline std::string PictureKey(int i) { return std::string(kPageKeys[static_cast<std::size_t>(2 + 2 * i)]); }

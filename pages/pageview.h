@@ -10,10 +10,10 @@
 namespace brv {
 
 // Layout constants.
-inline constexpr int kMargin = 12;          // left and right of the content
-inline constexpr int kSideGap = 6;          // side picture to its line's text
-inline constexpr int kItemGap = 4;          // below the title and every item that takes room
-inline constexpr int kBottomExtra = 20;     // added with the bottom bar below the content
+inline constexpr int kMargin = 12;       // left and right of the content
+inline constexpr int kSideGap = 6;       // side picture to its line's text
+inline constexpr int kItemGap = 4;       // below the title and every item that takes room
+inline constexpr int kBottomExtra = 20;  // added with the bottom bar below the content
 // Pointer numbers: the default arrow, and the hand the window registers at
 // start-up under this number.
 inline constexpr int crDefault = 0;

@@ -16,8 +16,7 @@ int MulDiv(int x, int y, int z) {
   const std::int64_t divisor = z < 0 ? -std::int64_t{z} : std::int64_t{z};
   if (twiceRest >= divisor) quotient += (product < 0) != (z < 0) ? -1 : 1;
   // A result that does not fit is reported the same way as a zero divisor.
-  if (quotient > std::numeric_limits<int>::max() || quotient < std::numeric_limits<int>::min())
-    return -1;
+  if (quotient > std::numeric_limits<int>::max() || quotient < std::numeric_limits<int>::min()) return -1;
   return static_cast<int>(quotient);
 }
 

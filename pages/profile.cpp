@@ -44,7 +44,8 @@ namespace {
 std::uint32_t NameSignature(std::string_view name) {
   if (name.empty()) return 0;
   const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), 0xFFFF));
-  return length << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.front()))) << 8 |
+  return length << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.front()))) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.back())));
 }
 

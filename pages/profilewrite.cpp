@@ -1,8 +1,6 @@
 // Writing one value of a profile file: every byte it does not have to change
 // is kept, new lines use the file's own line end, and the file is replaced
 // atomically wherever its folder lets us make a new file.
-#include "profile.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +13,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "profile.h"
 #include "profileline.h"
 #include "text.h"
 
@@ -162,9 +161,7 @@ mode_t NewFileMode() {
 constexpr std::string_view kTemporaryMark = ".brvintro-tmp.";
 constexpr std::size_t kRandomLength = 6;
 
-std::string TemporaryPrefix(const std::string& base) {
-  return "." + base + std::string(kTemporaryMark);
-}
+std::string TemporaryPrefix(const std::string& base) { return "." + base + std::string(kTemporaryMark); }
 
 bool IsRandomPart(std::string_view s) {
   if (s.size() != kRandomLength) return false;

@@ -146,7 +146,8 @@ LineText Lay(const TextLine& line) {
     const std::vector<TextRun>& runs = line.brokenLines()[k].runs;
     for (std::size_t r = 0; r < runs.size(); ++r) {
       if (r > 0) out.text += QLatin1Char('\t');
-      const QString shown = QString::fromUcs4(runs[r].text.data(), static_cast<qsizetype>(runs[r].text.size()));
+      const QString shown =
+          QString::fromUcs4(runs[r].text.data(), static_cast<qsizetype>(runs[r].text.size()));
       out.runs.push_back({static_cast<int>(out.text.size()), static_cast<int>(shown.size()),
                           QPoint(1 + runs[r].x, 1 + static_cast<int>(k) * lineHeight)});
       out.text += shown;
@@ -170,11 +171,13 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
-      case QAccessible::Name: return NameOr(widget(), Lay(*line()).text);
+      case QAccessible::Name:
+        return NameOr(widget(), Lay(*line()).text);
       case QAccessible::Description:
         if (isLink()) return QStringLiteral("Go to page %1").arg(line()->linkTarget());
         return QAccessibleWidget::text(t);
-      default: return QAccessibleWidget::text(t);
+      default:
+        return QAccessibleWidget::text(t);
     }
   }
 
@@ -208,7 +211,8 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
   QString text(int startOffset, int endOffset) const override {
     const QString all = Lay(*line()).text;
     startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
-    endOffset = endOffset < 0 ? static_cast<int>(all.size()) : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
+    endOffset = endOffset < 0 ? static_cast<int>(all.size())
+                              : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
     return all.mid(startOffset, endOffset - startOffset);
   }
   int characterCount() const override { return static_cast<int>(Lay(*line()).text.size()); }
@@ -233,7 +237,8 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
     for (const LineText::Run& run : laid.runs) {
       if (p.y() < run.origin.y() || p.y() >= run.origin.y() + fm.height() || p.x() < run.origin.x()) continue;
       for (int i = 0; i < run.length; ++i) {
-        if (p.x() < run.origin.x() + fm.horizontalAdvance(laid.text.mid(run.start, i + 1))) return run.start + i;
+        if (p.x() < run.origin.x() + fm.horizontalAdvance(laid.text.mid(run.start, i + 1)))
+          return run.start + i;
       }
     }
     return -1;
@@ -318,7 +323,8 @@ class PanelAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
       for (QWidget* w : OfferedChildren(widget())) {
-        if (qobject_cast<GradientTitle*>(w) != nullptr) return QAccessible::queryAccessibleInterface(w)->text(t);
+        if (qobject_cast<GradientTitle*>(w) != nullptr)
+          return QAccessible::queryAccessibleInterface(w)->text(t);
       }
     }
     return QAccessibleWidget::text(t);

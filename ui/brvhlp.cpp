@@ -50,8 +50,8 @@ TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
   pictures_ = {ui_->B1, ui_->B2, ui_->B3, ui_->B4, ui_->B5, ui_->B6, ui_->B7, ui_->B8, ui_->B9, ui_->B10};
   // A normal window, not a utility one: the desktops give a utility window
   // neither the focus when it appears nor a place in the task bar.
-  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
   setFixedSize(size());
   layout()->activate();
   ui_->TopPanel->setFocus();
@@ -73,13 +73,25 @@ void TfrmHelp::FormKeyPress(char& key) {
   RunHandler(this, [&] { form_.FormKeyPress(key); });
 }
 
-void TfrmHelp::NextClick() { RunHandler(this, [&] { form_.NextClick(); }); }
-void TfrmHelp::BackClick() { RunHandler(this, [&] { form_.BackClick(); }); }
-void TfrmHelp::btnCloseClick() { RunHandler(this, [&] { form_.btnCloseClick(); }); }
+void TfrmHelp::NextClick() {
+  RunHandler(this, [&] { form_.NextClick(); });
+}
+void TfrmHelp::BackClick() {
+  RunHandler(this, [&] { form_.BackClick(); });
+}
+void TfrmHelp::btnCloseClick() {
+  RunHandler(this, [&] { form_.btnCloseClick(); });
+}
 // Print stays latched after the press; a second press lets it up.
-void TfrmHelp::btnPrintClick() { RunHandler(this, [&] { PrintWindow(this); }); }
-void TfrmHelp::lDontShowClick() { RunHandler(this, [&] { form_.lDontShowClick(); }); }
-void TfrmHelp::DontShowChange() { RunHandler(this, [&] { form_.DontShowChange(); }); }
+void TfrmHelp::btnPrintClick() {
+  RunHandler(this, [&] { PrintWindow(this); });
+}
+void TfrmHelp::lDontShowClick() {
+  RunHandler(this, [&] { form_.lDontShowClick(); });
+}
+void TfrmHelp::DontShowChange() {
+  RunHandler(this, [&] { form_.DontShowChange(); });
+}
 
 void TfrmHelp::TxtClick() {
   const auto it = std::find(lines_.begin(), lines_.end(), sender());
@@ -155,7 +167,8 @@ PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
   std::optional<PictureStamp> stamp = StampOfPicture(path);
   if (!stamp || stamp != pictureStamps_[slot]) {
     pictureStamps_[slot].reset();
-    const auto same = stamp ? std::find(pictureStamps_.begin(), pictureStamps_.end(), stamp) : pictureStamps_.end();
+    const auto same =
+        stamp ? std::find(pictureStamps_.begin(), pictureStamps_.end(), stamp) : pictureStamps_.end();
     if (same != pictureStamps_.end()) {
       box->setShown(pictures_[static_cast<std::size_t>(same - pictureStamps_.begin())]->shown());
     } else {
@@ -220,10 +233,18 @@ void TfrmHelp::RedrawCloseAndPrint() {
 
 void TfrmHelp::Release(Button button) {
   switch (button) {
-    case Button::Next: ui_->Next->release(); break;
-    case Button::Back: ui_->Back->release(); break;
-    case Button::Close: ui_->btnClose->release(); break;
-    case Button::Print: ui_->btnPrint->release(); break;
+    case Button::Next:
+      ui_->Next->release();
+      break;
+    case Button::Back:
+      ui_->Back->release();
+      break;
+    case Button::Close:
+      ui_->btnClose->release();
+      break;
+    case Button::Print:
+      ui_->btnPrint->release();
+      break;
   }
 }
 

@@ -1,18 +1,15 @@
 #include "desktop.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
-
 #include <poll.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
-#include "xdg-activation-v1-client-protocol.h"
-
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -22,6 +19,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "xdg-activation-v1-client-protocol.h"
 
 namespace brv {
 
@@ -43,8 +42,8 @@ xcb_connection_t* X11Connection() {
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
@@ -112,7 +111,8 @@ void PlaceClient(QWidget* window, const QPoint& client) {
 std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
   const std::vector<uint32_t> v = Cardinals(c, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
   if (v.size() != 4) return std::nullopt;
-  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                  static_cast<int>(v[3]));
 }
 
 // The frame the window manager will draw around the unmapped window: none
@@ -155,7 +155,9 @@ uint32_t StartupIdTime(const std::string& startupId) {
   if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(startupId[at + 5]))) return 0;
   char* end = nullptr;
   const unsigned long long time = std::strtoull(startupId.c_str() + at + 5, &end, 10);
-  return (end != startupId.c_str() + at + 5 && *end == '\0' && time <= UINT32_MAX) ? static_cast<uint32_t>(time) : 0;
+  return (end != startupId.c_str() + at + 5 && *end == '\0' && time <= UINT32_MAX)
+             ? static_cast<uint32_t>(time)
+             : 0;
 }
 
 namespace {
@@ -213,7 +215,8 @@ constexpr int kRefusalCheckMs = 1000;
 bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) {
   bool done = false;
   wl_callback* sync = wl_display_sync(wrapped);
-  static const wl_callback_listener listener{[](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
   wl_callback_add_listener(sync, &listener, &done);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaylandAnswerBoundMs);
   while (!done) {
@@ -226,7 +229,8 @@ bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) 
       break;
     }
     wl_display_flush(display);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd fd{wl_display_get_fd(display), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
       wl_display_cancel_read(display);
@@ -244,7 +248,8 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (native == nullptr || token.empty() || window->windowHandle() == nullptr) return false;
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window->windowHandle()));
+  auto* surface =
+      static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window->windowHandle()));
   if (display == nullptr || surface == nullptr) return false;
   // Our own queue, so that Qt's handling of the display is not disturbed.
   wl_event_queue* queue = wl_display_create_queue(display);
@@ -256,7 +261,8 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
       [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
         auto** found = static_cast<xdg_activation_v1**>(data);
         if (*found == nullptr && std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
-          *found = static_cast<xdg_activation_v1*>(wl_registry_bind(r, name, &xdg_activation_v1_interface, 1));
+          *found =
+              static_cast<xdg_activation_v1*>(wl_registry_bind(r, name, &xdg_activation_v1_interface, 1));
       },
       [](void*, wl_registry*, uint32_t) {}};
   wl_registry_add_listener(registry, &listener, &activation);

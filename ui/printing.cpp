@@ -2,13 +2,13 @@
 // libraries cost start-up time, and most runs never print.
 #include "printing.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QStringList>
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "brvprint.h"
@@ -67,11 +67,16 @@ BrvPrintEntry LoadEntry(QString* why) {
 const char* MessageOf(PrintStatus status) {
   switch (status) {
     case PrintStatus::Printed:
-    case PrintStatus::Abandoned: return nullptr;
-    case PrintStatus::NoDefaultPrinter: return kNoDefaultPrinter;
-    case PrintStatus::InProgress: return kPrintingInProgress;
-    case PrintStatus::OutOfMemory: return kOutOfMemory;
-    case PrintStatus::PrinterNotValid: break;
+    case PrintStatus::Abandoned:
+      return nullptr;
+    case PrintStatus::NoDefaultPrinter:
+      return kNoDefaultPrinter;
+    case PrintStatus::InProgress:
+      return kPrintingInProgress;
+    case PrintStatus::OutOfMemory:
+      return kOutOfMemory;
+    case PrintStatus::PrinterNotValid:
+      break;
   }
   return kPrinterNotValid;  // and any code this build does not know
 }

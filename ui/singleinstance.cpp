@@ -1,14 +1,5 @@
 #include "singleinstance.h"
 
-#include <QByteArray>
-#include <QSocketNotifier>
-#include <QTimer>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -16,6 +7,15 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <QByteArray>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace brv {
 
@@ -45,8 +45,8 @@ std::string EncodeTitle(const std::string& title) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : title) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_';
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -87,20 +87,15 @@ std::string OwnProgramFileName() {
 }
 
 std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& fallbackParent) {
-  if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, true))
-    return xdgRuntimeDir;
+  if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, true)) return xdgRuntimeDir;
   const std::string own = fallbackParent + "/brvintro-" + std::to_string(::getuid());
   if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return IsPrivateFolder(own, false) ? own : std::string();
 }
 
-std::string PrivateRuntimeFolder() {
-  return PrivateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
-}
+std::string PrivateRuntimeFolder() { return PrivateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp"); }
 
-InstanceMarker InstanceMarker::Acquire() {
-  return Acquire(OwnProgramFileName(), PrivateRuntimeFolder());
-}
+InstanceMarker InstanceMarker::Acquire() { return Acquire(OwnProgramFileName(), PrivateRuntimeFolder()); }
 
 InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::string& folder) {
   InstanceMarker marker;
@@ -186,7 +181,8 @@ ActivationHint ActivationHintFromEnvironment() {
 std::string ComeForwardRequest(const ActivationHint& hint) {
   std::string request = kComeForwardRequest;
   if (UsableHint(hint.startupId)) request.append(kStartupIdKey).append(hint.startupId) += '\n';
-  if (UsableHint(hint.activationToken)) request.append(kActivationTokenKey).append(hint.activationToken) += '\n';
+  if (UsableHint(hint.activationToken))
+    request.append(kActivationTokenKey).append(hint.activationToken) += '\n';
   return request;
 }
 
@@ -310,9 +306,7 @@ bool ComeForwardServer::listen(const InstanceMarker& marker, const QString& titl
   return true;
 }
 
-QString ComeForwardServer::socketPath() const {
-  return QString::fromStdString(path_);
-}
+QString ComeForwardServer::socketPath() const { return QString::fromStdString(path_); }
 
 void ComeForwardServer::accept() {
   for (;;) {
@@ -335,7 +329,8 @@ void ComeForwardServer::accept() {
     }
     ++open_;
     auto* connection = new Connection(fd, this);
-    connect(&connection->timer(), &QTimer::timeout, this, [this, connection] { finish(connection, std::nullopt); });
+    connect(&connection->timer(), &QTimer::timeout, this,
+            [this, connection] { finish(connection, std::nullopt); });
     connect(&connection->notifier(), &QSocketNotifier::activated, this,
             [this, connection] { read(connection); });
     connection->timer().start(kTimeoutMs);
@@ -361,7 +356,8 @@ void ComeForwardServer::read(Connection* connection) {
       return;
     }
     got.append(buffer, static_cast<qsizetype>(n));
-    const bool wrongStart = got.size() < expected.size() ? !expected.startsWith(got) : !got.startsWith(expected);
+    const bool wrongStart =
+        got.size() < expected.size() ? !expected.startsWith(got) : !got.startsWith(expected);
     if (got.size() > kReadBound || wrongStart) {
       finish(connection, std::nullopt);
       return;
@@ -376,7 +372,8 @@ void ComeForwardServer::finish(Connection* connection, const std::optional<Activ
   // Called from the connection's own watch or timer: delete it afterwards.
   connection->deleteLater();
   if (heard)
-    emit comeForward(QString::fromStdString(heard->startupId), QString::fromStdString(heard->activationToken));
+    emit comeForward(QString::fromStdString(heard->startupId),
+                     QString::fromStdString(heard->activationToken));
   else
     emit dropped();
 }

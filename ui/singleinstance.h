@@ -7,13 +7,13 @@
 // second copy does its whole work before any Qt object exists.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
-
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 class QSocketNotifier;
 

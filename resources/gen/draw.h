@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -15,9 +14,9 @@ namespace brvgen {
 
 // One file the generator writes: a path relative to the output folder.
 struct Output {
-    QString path;
-    QImage image;
-    const char* format; // "BMP", "PNG" or "SVG"
+  QString path;
+  QImage image;
+  const char* format;  // "BMP", "PNG" or "SVG"
 };
 
 std::vector<Output> builtinImages();
@@ -31,16 +30,16 @@ QByteArray toSvg(const QImage& image);
 
 // xorshift32 with a fixed seed: no time or system randomness.
 class Rng {
-public:
-    explicit Rng(std::uint32_t seed) : state_(seed ? seed : 1u) {}
-    std::uint32_t next();
-    // Uniform in [0, 1).
-    double unit();
-    // Uniform integer in [lo, hi].
-    int range(int lo, int hi);
+ public:
+  explicit Rng(std::uint32_t seed) : state_(seed ? seed : 1u) {}
+  std::uint32_t next();
+  // Uniform in [0, 1).
+  double unit();
+  // Uniform integer in [lo, hi].
+  int range(int lo, int hi);
 
-private:
-    std::uint32_t state_;
+ private:
+  std::uint32_t state_;
 };
 
 // Converts an image of few colours to an indexed one with its palette in the
@@ -51,24 +50,26 @@ QImage toIndexed(const QImage& image, int paletteSize);
 
 // A boolean pixel mask with helpers for outlines and shadows.
 class Mask {
-public:
-    Mask(int width, int height) : w_(width), h_(height), bits_(std::size_t(width * height), false) {}
-    int width() const { return w_; }
-    int height() const { return h_; }
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_ && bits_[std::size_t(y * w_ + x)]; }
-    void set(int x, int y, bool on = true);
-    // Pixels not in this mask that touch it (8-neighbourhood).
-    Mask ring() const;
-    Mask shifted(int dx, int dy) const;
-    Mask unite(const Mask& other) const;
-    Mask minus(const Mask& other) const;
-    // Mask from rows of text: any character other than '.' or ' ' is set.
-    static Mask fromArt(std::initializer_list<const char*> rows, int width, int height, int left, int top);
+ public:
+  Mask(int width, int height) : w_(width), h_(height), bits_(std::size_t(width * height), false) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  bool at(int x, int y) const {
+    return x >= 0 && y >= 0 && x < w_ && y < h_ && bits_[std::size_t(y * w_ + x)];
+  }
+  void set(int x, int y, bool on = true);
+  // Pixels not in this mask that touch it (8-neighbourhood).
+  Mask ring() const;
+  Mask shifted(int dx, int dy) const;
+  Mask unite(const Mask& other) const;
+  Mask minus(const Mask& other) const;
+  // Mask from rows of text: any character other than '.' or ' ' is set.
+  static Mask fromArt(std::initializer_list<const char*> rows, int width, int height, int left, int top);
 
-private:
-    int w_;
-    int h_;
-    std::vector<bool> bits_;
+ private:
+  int w_;
+  int h_;
+  std::vector<bool> bits_;
 };
 
 // Paints every pixel of the mask in colour.
@@ -85,4 +86,4 @@ void paintArt(QImage& image, std::initializer_list<const char*> rows,
 Mask blockText(int width, int height, const char* text, int left, int top, int scale);
 int blockTextWidth(const char* text, int scale);
 
-} // namespace brvgen
+}  // namespace brvgen

@@ -2,6 +2,12 @@
 // under the window. Each shows its pages (or empty ones) without a crash; the
 // time each takes is printed, not asserted.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -10,13 +16,6 @@
 #include <functional>
 #include <iostream>
 #include <random>
-
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 
 #include "fake_window.h"
@@ -35,7 +34,8 @@ class Stopwatch {
  public:
   explicit Stopwatch(std::string what) : what_(std::move(what)), t0_(std::chrono::steady_clock::now()) {}
   ~Stopwatch() {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count();
     std::cout << "[ figures  ] " << what_ << ": " << ms << " ms\n";
   }
 
@@ -87,23 +87,28 @@ std::vector<HostileCase> Cases() {
   cases.push_back({"a million sections",
                    [](const std::string& path) {
                      std::string all;
-                     for (int i = 1; i <= 1000000; ++i) all += "[P" + std::to_string(i) + "]\nTitle=t" + std::to_string(i) + "\n";
+                     for (int i = 1; i <= 1000000; ++i)
+                       all += "[P" + std::to_string(i) + "]\nTitle=t" + std::to_string(i) + "\n";
                      WriteRepeated(path, all, 1, "");
                    },
                    {{1, "t1", 2}, {500000, "t500000", 500001}, {1000000, "t1000000", 1000001}, {0, "", 1}}});
-  cases.push_back({"a section of 10,000 keys",
-                   [](const std::string& path) {
-                     std::string all = "[P1]\n";
-                     for (int i = 0; i < 10000; ++i) all.append("K").append(std::to_string(i)).append("=").append(std::to_string(i)).append("\n");
-                     all += "Title=Last\nNext=$10\nL10=@3,ten\n[P2]\nTitle=Two\n";
-                     WriteRepeated(path, all, 1, "");
-                   },
-                   {{1, "Last", 16}, {2, "Two", 3}}});
+  cases.push_back(
+      {"a section of 10,000 keys",
+       [](const std::string& path) {
+         std::string all = "[P1]\n";
+         for (int i = 0; i < 10000; ++i)
+           all.append("K").append(std::to_string(i)).append("=").append(std::to_string(i)).append("\n");
+         all += "Title=Last\nNext=$10\nL10=@3,ten\n[P2]\nTitle=Two\n";
+         WriteRepeated(path, all, 1, "");
+       },
+       {{1, "Last", 16}, {2, "Two", 3}}});
   cases.push_back({"lines of a megabyte",
                    [](const std::string& path) {
                      const std::string mb = Words(1 << 20);
-                     WriteRepeated(path, mb + "\n[P1]\nTitle=" + mb + "\nL1=C," + mb + "\nL2=" + std::string(1 << 20, 'x') +
-                                             "\nB3=L," + mb + "\nNext=" + std::string(1 << 20, '9') + "\n",
+                     WriteRepeated(path,
+                                   mb + "\n[P1]\nTitle=" + mb + "\nL1=C," + mb +
+                                       "\nL2=" + std::string(1 << 20, 'x') + "\nB3=L," + mb +
+                                       "\nNext=" + std::string(1 << 20, '9') + "\n",
                                    1, "");
                    },
                    {{1, TrimControls(Words(4095)), 0}}});
@@ -111,7 +116,9 @@ std::vector<HostileCase> Cases() {
                    [](const std::string& path) {
                      std::string all;
                      for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-                     std::string page = "[P1]\nTitle=a\0b\nL1=C,"s + all + "\nL2=\0\0\0\nB1=\0.bmp\n[P\0" "2]\nTitle=x\n"s;
+                     std::string page = "[P1]\nTitle=a\0b\nL1=C,"s + all +
+                                        "\nL2=\0\0\0\nB1=\0.bmp\n[P\0"
+                                        "2]\nTitle=x\n"s;
                      WriteRepeated(path, all + "\n" + page, 1, all);
                    },
                    {{1, std::string("a\0b", 3), 2}, {2, "", 3}}});
@@ -155,7 +162,8 @@ TEST(HostilePages, EachShowsItsPagesWithoutACrash) {
 
 TEST(HostilePages, LongLinesAreCutToTheBufferAndMeasuredToTheirStart) {
   TempDir dir;
-  const std::string path = dir.write("pages.ini", "[P1]\nL1=C," + Words(1 << 20) + "\nL2=" + std::string(1 << 20, 'x') + "\n");
+  const std::string path =
+      dir.write("pages.ini", "[P1]\nL1=C," + Words(1 << 20) + "\nL2=" + std::string(1 << 20, 'x') + "\n");
   FakeWindow window;
   IntroForm form(window);
   form.FormCreate({{"1", path}, "/", dir.file("Brivant.ini")});

@@ -40,7 +40,8 @@ TEST_F(LayoutTest, WorkedExample) {
   window.boxes["Next part"] = {80, 18};
   const std::string logo = Picture("logo.bmp", 200, 100);
   const std::string hand = Picture("hand.bmp", 64, 64);
-  Start("[P1]\nTitle=Getting started\nL1=C,Welcome\nL2=\nB2=" + logo + "\nL3=@4,Next part\nB3=L," + hand + "\n");
+  Start("[P1]\nTitle=Getting started\nL1=C,Welcome\nL2=\nB2=" + logo + "\nL3=@4,Next part\nB3=L," + hand +
+        "\n");
 
   const PageView& v = form.view();
   EXPECT_EQ(v.PageNumberText, "- 1 -");
@@ -171,14 +172,15 @@ void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TargetTest,
-    ::testing::Values(TargetCase{"page1_no_section", 1, "[P9]\n", 2, 0, true, false, true},
-                      TargetCase{"page5_no_section", 5, "", 6, 4, true, true, false},
-                      TargetCase{"page2_no_section", 2, "", 3, 1, true, true, false},
-                      TargetCase{"page0_no_section", 0, "", 1, -1, true, false, false},
-                      TargetCase{"pageMinus1_no_section", -1, "", 0, -2, false, false, true},
-                      TargetCase{"next_0_last_page", 3, "[P3]\nNext=0\n", 0, 2, false, true, true},
-                      TargetCase{"next_minus1_back_3", 3, "[P3]\nNext=-1\nBack=3\n", -1, 3, false, true, false},
-                      TargetCase{"both_negative", 3, "[P3]\nNext=-1\nBack=-5\n", -1, -5, false, false, false}),
+    ::testing::Values(
+        TargetCase{"page1_no_section", 1, "[P9]\n", 2, 0, true, false, true},
+        TargetCase{"page5_no_section", 5, "", 6, 4, true, true, false},
+        TargetCase{"page2_no_section", 2, "", 3, 1, true, true, false},
+        TargetCase{"page0_no_section", 0, "", 1, -1, true, false, false},
+        TargetCase{"pageMinus1_no_section", -1, "", 0, -2, false, false, true},
+        TargetCase{"next_0_last_page", 3, "[P3]\nNext=0\n", 0, 2, false, true, true},
+        TargetCase{"next_minus1_back_3", 3, "[P3]\nNext=-1\nBack=3\n", -1, 3, false, true, false},
+        TargetCase{"both_negative", 3, "[P3]\nNext=-1\nBack=-5\n", -1, -5, false, false, false}),
     [](const ::testing::TestParamInfo<TargetCase>& p) { return std::string(p.param.name); });
 
 struct StyleCase {
@@ -217,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"negative_link_looks_plain", "@-2,Go", true, "Go", -2, LineStyle::Bold, LineColor::Black,
                   crDefault},
         StyleCase{"underscore_shows_itself", "_", true, "_", 0, LineStyle::Bold, LineColor::Black, crDefault},
-        StyleCase{"blank_line_takes_one_line", "C,_", true, " ", 0, LineStyle::Bold, LineColor::Black, crDefault},
+        StyleCase{"blank_line_takes_one_line", "C,_", true, " ", 0, LineStyle::Bold, LineColor::Black,
+                  crDefault},
         StyleCase{"link_without_text_hidden", "@5,", false, "", 5, LineStyle::BoldUnderline, LineColor::Blue,
                   crHandPoint},
         StyleCase{"empty_hidden", "", false, "", 0, LineStyle::Bold, LineColor::Black, crDefault}),
@@ -314,7 +317,8 @@ TEST_F(LayoutTest, BackslashPathsAreReadFromDiskAndKeptAsWritten) {
 TEST_F(LayoutTest, WindowHeightFollowsTheTallestNeedAboveTheDefault) {
   const std::string p600 = Picture("p600.bmp", 10, 600);
   const std::string p550 = Picture("p550.bmp", 10, 550);
-  Start("[P1]\nB1=" + p600 + "\n[P2]\nB1=" + p550 + "\n[P3]\nL1=short\n[P4]\nB1=" + p550 + "\nB2=" + p600 + "\n");
+  Start("[P1]\nB1=" + p600 + "\n[P2]\nB1=" + p550 + "\n[P3]\nL1=short\n[P4]\nB1=" + p550 + "\nB2=" + p600 +
+        "\n");
   EXPECT_EQ(form.view().WindowHeight, 62 + 604 + 20 + 39);
   form.NextClick();
   EXPECT_EQ(form.view().WindowHeight, 62 + 554 + 20 + 39);
@@ -390,8 +394,8 @@ TEST(IsExistingFile, FilesOnly) {
     std::string path;
     bool exists;
   } cases[] = {
-      {file, true},           {dir.file("d"), false},        {dir.file("missing"), false}, {"", false},
-      {dir.file("link"), true}, {dir.file("dangling"), false},
+      {file, true}, {dir.file("d"), false},   {dir.file("missing"), false},
+      {"", false},  {dir.file("link"), true}, {dir.file("dangling"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsExistingFile(c.path), c.exists) << c.path;
 }

@@ -29,8 +29,10 @@ std::string Render(const LineBox& box) {
         bool under = false;
         for (std::size_t u : run.underlined) under = under || u == i;
         const std::string c = ToUtf8(run.text.substr(i, 1));
-        if (under) out.append("[").append(c).append("]");
-        else out.append(c);
+        if (under)
+          out.append("[").append(c).append("]");
+        else
+          out.append(c);
       }
     }
     out.append("(").append(std::to_string(line.width)).append(")");
@@ -126,8 +128,8 @@ TEST(MeasureLineTabs, StopsFollowAverageWidthAndSurviveZero) {
     int avg;
     std::string lines;
   } cases[] = {
-      {2, "0:abc,32:d(39)"},   // stops every 16: from 21 to 32
-      {0, "0:abc,28:d(35)"},   // no average width: one blank per stop
+      {2, "0:abc,32:d(39)"},  // stops every 16: from 21 to 32
+      {0, "0:abc,28:d(35)"},  // no average width: one blank per stop
       {-3, "0:abc,28:d(35)"},
   };
   for (const Case& c : cases) {
@@ -181,7 +183,8 @@ TEST(MeasureLineInvariants, HoldForScrambledInput) {
       const std::size_t firstWord = all.find_first_not_of(U' ');
       if (&line != &box.lines.front()) {
         // A line may start with a tab word, whose blanks after it are inner blanks.
-        EXPECT_TRUE(all.empty() || line.runs[0].x > 0 || firstWord == 0) << "blanks kept at a break: " << text;
+        EXPECT_TRUE(all.empty() || line.runs[0].x > 0 || firstWord == 0)
+            << "blanks kept at a break: " << text;
       }
       // (Blanks before a trailing tab are inner blanks.)
       if (&line != &box.lines.front() && &line != &box.lines.back() && right == line.width) {

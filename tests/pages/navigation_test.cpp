@@ -79,24 +79,39 @@ TEST_P(NavigationSequence, ShowsThePages) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NavigationSequence,
     ::testing::Values(
-        NavCase{"back_on_5_returns_to_1_then_follows_1", {"5"}, "- 5 -",
+        NavCase{"back_on_5_returns_to_1_then_follows_1",
+                {"5"},
+                "- 5 -",
                 {{"Back", "- 1 -", 0}, {"Back", "- 1 -", 0}}},
         NavCase{"next_on_5_returns_to_1_not_6", {"5"}, "- 5 -", {{"Next", "- 1 -", 0}, {"Next", "- 2 -", 0}}},
-        NavCase{"link_keeps_the_return_pending", {"5"}, "- 5 -",
-                {{"T1", "- 7 -", 1}, {"Next", "- 1 -", 0}}},
+        NavCase{"link_keeps_the_return_pending", {"5"}, "- 5 -", {{"T1", "- 7 -", 1}, {"Next", "- 1 -", 0}}},
         NavCase{"enter_returns_even_where_next_is_disabled", {"7"}, "- 7 -", {{"Enter", "- 1 -", 0}}},
         NavCase{"backspace_returns_too", {"7"}, "- 7 -", {{"Backspace", "- 1 -", 0}}},
-        NavCase{"start_on_1_follows_targets", {"1"}, "- 1 -",
-                {{"Next", "- 2 -", 0}, {"Back", "- 1 -", 0}, {"Enter", "- 2 -", 0}, {"Backspace", "- 1 -", 0}}},
+        NavCase{
+            "start_on_1_follows_targets",
+            {"1"},
+            "- 1 -",
+            {{"Next", "- 2 -", 0}, {"Back", "- 1 -", 0}, {"Enter", "- 2 -", 0}, {"Backspace", "- 1 -", 0}}},
         NavCase{"no_argument_follows_targets", {}, "- 1 -", {{"Next", "- 2 -", 0}}},
-        NavCase{"keys_do_nothing_for_targets_of_0", {"1"}, "- 1 -",
-                {{"Backspace", "- 1 -", 0}, {"T1", "- 7 -", 0}, {"Enter", "- 7 -", 0}, {"Backspace", "- 6 -", 0}}},
+        NavCase{"keys_do_nothing_for_targets_of_0",
+                {"1"},
+                "- 1 -",
+                {{"Backspace", "- 1 -", 0},
+                 {"T1", "- 7 -", 0},
+                 {"Enter", "- 7 -", 0},
+                 {"Backspace", "- 6 -", 0}}},
         NavCase{"negative_link_is_followed", {"1"}, "- 1 -", {{"T2", "- -2 -", 0}}},
-        NavCase{"link_0_and_hidden_lines_do_nothing", {"1"}, "- 1 -",
+        NavCase{"link_0_and_hidden_lines_do_nothing",
+                {"1"},
+                "- 1 -",
                 {{"T3", "- 1 -", 0}, {"T9", "- 1 -", 0}, {"T0", "- 1 -", 0}, {"T11", "- 1 -", 0}}},
-        NavCase{"other_characters_do_nothing", {"5"}, "- 5 -",
+        NavCase{"other_characters_do_nothing",
+                {"5"},
+                "- 5 -",
                 {{"a", "- 5 -", 1}, {"\n", "- 5 -", 1}, {"M", "- 5 -", 1}, {" ", "- 5 -", 1}}},
-        NavCase{"start_on_0_returns_to_1", {"0"}, "- 0 -",
+        NavCase{"start_on_0_returns_to_1",
+                {"0"},
+                "- 0 -",
                 {{"Next", "- 1 -", 0}, {"Next", "- 2 -", 0}, {"Back", "- 1 -", 0}, {"Back", "- 1 -", 0}}}),
     [](const ::testing::TestParamInfo<NavCase>& p) { return std::string(p.param.name); });
 
@@ -108,7 +123,7 @@ TEST_F(NavigationTest, EachCommandReleasesItsButtonFirst) {
   } cases[] = {
       {"Next", {"Release Next", "Present", "RedrawCloseAndPrint"}},
       {"Back", {"Release Back", "Present", "RedrawCloseAndPrint"}},
-      {"Back", {"Release Back"}},  // on page 1: nothing else happens
+      {"Back", {"Release Back"}},                  // on page 1: nothing else happens
       {"T1", {"Present", "RedrawCloseAndPrint"}},  // page 7
       {"Enter", {"Release Next"}},                 // page 7 has no Next
       {"Backspace", {"Release Back", "Present", "RedrawCloseAndPrint"}},

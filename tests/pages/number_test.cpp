@@ -60,7 +60,9 @@ TEST(NumberOrDefault, Table) {
       {"\n1", 9, 9},
       {"1\n", 9, 9},
       {"1\0"s, 9, 9},
-      {"\0"s "1", 9, 9},
+      {"\0"s
+       "1",
+       9, 9},
       {"++1", 9, 9},
       {"\xEF\xBC\x91", 9, 9},  // a full-width digit is no digit
   };

@@ -54,7 +54,7 @@ TEST(ParseLineValue, Table) {
       // Characters, not bytes: UTF-8 and Windows-1252 give the same line.
       {"\xC3\xA9,Hello", "Hello", 0, LineAlignment::Left},
       {"\xE9,Hello", "Hello", 0, LineAlignment::Left},
-      {"\xC3\xA9,a", "a", 0, LineAlignment::Left},          // three characters, four bytes
+      {"\xC3\xA9,a", "a", 0, LineAlignment::Left},         // three characters, four bytes
       {"\xC3\xA9,", "\xC3\xA9,", 0, LineAlignment::Left},  // two characters: no prefix
       {"\xE2\x82\xAC,Hi", "Hi", 0, LineAlignment::Left},
       {"@5,\xC3\xA9,More", "More", 5, LineAlignment::Left},
@@ -104,6 +104,8 @@ TEST(ParsePictureValue, Table) {
 
 TEST(TrimControls, Table) {
   using namespace std::string_literals;
+  // A literal split to end a hex escape stays on its line.
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {"   Welcome   ", "Welcome"},
@@ -113,13 +115,19 @@ TEST(TrimControls, Table) {
       {"\xA0" "a\xA0", "\xA0" "a\xA0"},  // so is a no-break space
       {"  \x05  ", ""},
   };
+  // clang-format on
   for (const auto& [in, out] : cases) EXPECT_EQ(brv::TrimControls(in), out) << in;
 }
 
 TEST(PageSectionName, Table) {
   const std::pair<std::int32_t, std::string> cases[] = {
-      {1, "P1"}, {12, "P12"}, {0, "P0"}, {-3, "P-3"},
-      {999999, "P999999"}, {2147483647, "P2147483647"}, {INT32_MIN, "P-2147483648"},
+      {1, "P1"},
+      {12, "P12"},
+      {0, "P0"},
+      {-3, "P-3"},
+      {999999, "P999999"},
+      {2147483647, "P2147483647"},
+      {INT32_MIN, "P-2147483648"},
   };
   for (const auto& [n, name] : cases) EXPECT_EQ(brv::PageSectionName(n), name);
 }

@@ -2,8 +2,9 @@
 // the intro while it writes: a kill at any moment, a full disk, a folder that
 // cannot be written.
 #include <fcntl.h>
-#include <sys/file.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,17 +12,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,8 @@ WriterRun RunWriter(const std::string& path, bool state, std::int64_t killAfterU
   }
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  run.us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  run.us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
   if (WIFEXITED(status)) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer failed";
     run.finished = true;
@@ -137,7 +137,8 @@ TEST(SettingsSafety, WriterKilledAtAnyMomentLeavesOldOrNewFile) {
     if (RunWriter(path, !checked, delay(random)).finished) ++finished;
 
     const std::string now = ReadFile(path);
-    ASSERT_TRUE(now == before || now == after) << "round " << round << ": the file is neither old nor new:\n" << now;
+    ASSERT_TRUE(now == before || now == after) << "round " << round << ": the file is neither old nor new:\n"
+                                               << now;
     if (now == after) {
       ++gotNew;
       checked = !checked;
@@ -247,7 +248,8 @@ TEST(SettingsSafety, FullOrReadOnlyFileSystemKeepsTheOldFile) {
     // A new file in a new folder there fails the same way.
     EXPECT_FALSE(brv::SaveDontShowIntro(dir.file("fs/sub/Brivant.ini"), true)) << c.what;
     // No temporary file stays; a folder made on the way may.
-    EXPECT_EQ(OtherEntries(dir.file("fs"), {"Brivant.ini", "filler", "sub"}), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(OtherEntries(dir.file("fs"), {"Brivant.ini", "filler", "sub"}), std::vector<std::string>{})
+        << c.what;
     if (std::filesystem::exists(dir.file("fs/sub"))) {
       EXPECT_TRUE(std::filesystem::is_empty(dir.file("fs/sub"))) << c.what;
     }
@@ -316,10 +318,15 @@ TEST(SettingsSafety, OnlyOurOwnLeftOversAreRemoved) {
   TempFolder dir;
   const std::string path = dir.file("Brivant.ini");
   WriteFile(path, Settings('0'));
-  const std::vector<std::string> others = {
-      ".Brivant.ini.backup", ".Brivant.ini.AbC123", ".Brivant.ini.XXXXXX", "Brivant.ini~",
-      ".Brivant.ini.swp", "Brivant.ini.tmp", ".Brivant.ini.brvintro-tmp.", ".Brivant.ini.brvintro-tmp.AbC1234",
-      ".Brivant.ini.brvintro-tmp.AbC-12"};
+  const std::vector<std::string> others = {".Brivant.ini.backup",
+                                           ".Brivant.ini.AbC123",
+                                           ".Brivant.ini.XXXXXX",
+                                           "Brivant.ini~",
+                                           ".Brivant.ini.swp",
+                                           "Brivant.ini.tmp",
+                                           ".Brivant.ini.brvintro-tmp.",
+                                           ".Brivant.ini.brvintro-tmp.AbC1234",
+                                           ".Brivant.ini.brvintro-tmp.AbC-12"};
   for (const std::string& name : others) WriteFile(dir.file(name), "not ours: " + name);
   // Ours in name, but a link, a folder or a file a live writer holds.
   const std::string ours = ".Brivant.ini.brvintro-tmp.";
@@ -345,7 +352,8 @@ TEST(SettingsSafety, OnlyOurOwnLeftOversAreRemoved) {
   EXPECT_EQ(ReadFile(path), Settings('1'));
   EXPECT_EQ(OtherEntries(dir.path(), kept), std::vector<std::string>{}) << "the left-over stays";
   for (const std::string& name : others) EXPECT_EQ(ReadFile(dir.file(name)), "not ours: " + name) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name)))) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name)))) << name;
 }
 
 TEST(SettingsSafety, LinksInFoldersOthersMayWrite) {
@@ -432,7 +440,8 @@ TEST(SettingsSafety, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
       {"writable folder", true, Settings('0'), Settings('1')},
       {"unwritable folder, same length", false, Settings('0'), Settings('1')},
       {"unwritable folder, the key added", false, longer, longer + "[Brivant]\nDontShowIntro=1\n"},
-      {"unwritable folder, shorter", false, "[Brivant]\nDontShowIntro=\"  1  \"\n", "[Brivant]\nDontShowIntro=1\n"},
+      {"unwritable folder, shorter", false, "[Brivant]\nDontShowIntro=\"  1  \"\n",
+       "[Brivant]\nDontShowIntro=1\n"},
   };
   const uid_t writer = CanActAsOthers() ? kUser : ::geteuid();
   for (const Case& c : cases) {
@@ -460,7 +469,8 @@ TEST(SettingsSafety, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
     EXPECT_EQ(ReadFile(path), c.after);
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino == before.st_ino, !c.folderWritable) << "replaced by a new file only where it can be";
+    EXPECT_EQ(after.st_ino == before.st_ino, !c.folderWritable)
+        << "replaced by a new file only where it can be";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, writer);
     EXPECT_EQ(OtherEntries(folder, {"Brivant.ini"}), std::vector<std::string>{});

@@ -14,6 +14,8 @@ struct DecodeCase {
 };
 
 TEST(DecodeText, Table) {
+  // A literal split to end a hex escape stays on its line.
+  // clang-format off
   const DecodeCase cases[] = {
       {"", ""},
       {"Welcome", "Welcome"},
@@ -34,6 +36,7 @@ TEST(DecodeText, Table) {
       {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
       {"\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},                     // cut sequence
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string got = brv::DecodeText(c.bytes);
     EXPECT_EQ(got, c.utf8) << "bytes \"" << c.bytes << "\"";
@@ -73,7 +76,10 @@ TEST(CodePoints, RoundTrip) {
 }
 
 TEST(CodePoints, BadInputGivesReplacementsNotGarbage) {
+  // A literal split to end a hex escape stays on its line.
+  // clang-format off
   EXPECT_EQ(brv::ToCodePoints("a\xFF" "b"), U"a\uFFFDb");
+  // clang-format on
   EXPECT_EQ(brv::ToCodePoints("\xE2\x82"), U"\uFFFD\uFFFD");
   EXPECT_EQ(brv::ToUtf8(std::u32string(1, char32_t{0xD800})), "\xEF\xBF\xBD");
   EXPECT_EQ(brv::ToUtf8(std::u32string(1, char32_t{0x110000})), "\xEF\xBF\xBD");
@@ -142,7 +148,8 @@ TEST(Utf16, DecodesInAnyPiecesAndEncodesBack) {
 TEST(Utf16, ByteOrderMarkAndOddByte) {
   EXPECT_EQ(brv::Utf16ByteOrder("\xFF\xFE[\0"s), brv::Utf16Order::LittleEndian);
   EXPECT_EQ(brv::Utf16ByteOrder("\xFE\xFF\0["s), brv::Utf16Order::BigEndian);
-  for (const std::string& none : {""s, "\xFF"s, "\xEF\xBB\xBF["s, "[P1]"s}) EXPECT_EQ(brv::Utf16ByteOrder(none), std::nullopt);
+  for (const std::string& none : {""s, "\xFF"s, "\xEF\xBB\xBF["s, "[P1]"s})
+    EXPECT_EQ(brv::Utf16ByteOrder(none), std::nullopt);
 
   brv::Utf16Decoder decoder(brv::Utf16Order::LittleEndian);
   std::string out;

@@ -1,5 +1,7 @@
 // What assistive tools see of the real intro window: roles, names that follow
 // the page, states, actions and the keyboard focus order.
+#include "accessibility.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "accessibility.h"
 #include "brvhlp.h"
 #include "fonts.h"
 #include "settings.h"
@@ -42,7 +43,9 @@ class AccessibilityTest : public ::testing::Test {
             dir_.filePath("logo.bmp").toUtf8() +
             "\nL2=@3,Read on\n"
             "L3=@-2,Hidden way\n"
-            "L4=" + kLongLine + "\n"
+            "L4=" +
+            kLongLine +
+            "\n"
             "L5=a\tb\n"
             "[P2]\nTitle=Second\nL1=Page two\nL2=C,_\nL3=@1,Home\n"
             "[P3]\nTitle=Third\nNext=0\nL1=Third page\n");
@@ -94,7 +97,8 @@ TEST_F(AccessibilityTest, EveryShownControlHasARoleAndAName) {
     for (int i = 0; i < iface->childCount(); ++i) todo.push_back(iface->child(i));
     if (iface->state().invisible) continue;
     ++seen;
-    EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << iface->object()->objectName().toStdString();
+    EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty())
+        << iface->object()->objectName().toStdString();
     EXPECT_NE(iface->role(), QAccessible::NoRole) << iface->object()->objectName().toStdString();
     EXPECT_NE(iface->role(), QAccessible::Client) << iface->object()->objectName().toStdString();
   }
@@ -110,13 +114,14 @@ TEST_F(AccessibilityTest, ButtonsByTheirCaptionsWithEnabledStateAndPress) {
     const char* name;
     bool enabled;
   };
-  for (const Case& c : {Case{"Next", "Next", true}, Case{"Back", "Back", false}, Case{"btnPrint", "Print", true},
-                        Case{"btnClose", "Close", true}}) {
+  for (const Case& c : {Case{"Next", "Next", true}, Case{"Back", "Back", false},
+                        Case{"btnPrint", "Print", true}, Case{"btnClose", "Close", true}}) {
     QAccessibleInterface* iface = of(w.get(), c.control);
     EXPECT_EQ(iface->role(), QAccessible::Button) << c.control;
     EXPECT_EQ(iface->text(QAccessible::Name), c.name);
     EXPECT_EQ(iface->state().disabled, !c.enabled) << c.control;
-    EXPECT_EQ(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), c.enabled)
+    EXPECT_EQ(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+              c.enabled)
         << c.control;
   }
   // Pressing runs the button's command; a disabled button does nothing.
@@ -179,7 +184,10 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
       {"T1", QAccessible::StaticText, QStringLiteral("Hello world & more"), {}},  // prefixes taken out
       {"T2", QAccessible::Link, QStringLiteral("Read on"), QStringLiteral("Go to page 3")},
       {"T3", QAccessible::StaticText, QStringLiteral("Hidden way"), {}},  // a negative link looks plain
-      {"T4", QAccessible::StaticText, QString::fromLatin1(kLongLine), {}},  // the whole text, not one broken line
+      {"T4",
+       QAccessible::StaticText,
+       QString::fromLatin1(kLongLine),
+       {}},  // the whole text, not one broken line
       {"T5", QAccessible::StaticText, QStringLiteral("a\tb"), {}},
   };
   for (const Case& c : cases) {
@@ -318,11 +326,11 @@ TEST_F(AccessibilityTest, LinesOfferTheirTextByCharacterAndWord) {
 
 TEST(PictureName, FileNameWithoutFolderOrExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"logo.bmp", "logo"},          {"art\\logo.bmp", "logo"}, {"/srv/art/gear.BMP", "gear"},
-      {"a.b\\c", "c"},               {"noext", "noext"},        {".bmp", ".bmp"},
-      {"art/", "Picture"},           {"", "Picture"},
+      {"logo.bmp", "logo"}, {"art\\logo.bmp", "logo"}, {"/srv/art/gear.BMP", "gear"}, {"a.b\\c", "c"},
+      {"noext", "noext"},   {".bmp", ".bmp"},          {"art/", "Picture"},           {"", "Picture"},
   };
-  for (const auto& [path, expected] : cases) EXPECT_EQ(PictureName(path), QString::fromLatin1(expected)) << path;
+  for (const auto& [path, expected] : cases)
+    EXPECT_EQ(PictureName(path), QString::fromLatin1(expected)) << path;
 }
 
 }  // namespace

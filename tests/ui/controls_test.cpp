@@ -80,8 +80,7 @@ struct FontCase {
 
 TEST(Fonts, SubstitutesGiveTheLiberationMetrics) {
   InstallFontSubstitutes();
-  for (const FontCase& c : {FontCase{"MS Sans Serif", 13, true, 15, 57},
-                            FontCase{"Arial", 37, true, 42, 162},
+  for (const FontCase& c : {FontCase{"MS Sans Serif", 13, true, 15, 57}, FontCase{"Arial", 37, true, 42, 162},
                             FontCase{"MS Serif", 8, false, 9, 30}}) {
     const QtFontMetrics fm(PixelFont(QString::fromLatin1(c.family), c.px, c.bold));
     EXPECT_EQ(fm.lineHeight(), c.height) << c.family;
@@ -107,11 +106,22 @@ TEST(Fonts, PixelSizeSurvivesALaterSetFont) {
 TEST(QtFontMetrics, RunsMeasureWhatQtMeasures) {
   InstallFontSubstitutes();
   const std::u32string runs[] = {
-      U"Welcome", U"AVAWAY To Ty Yo LT", U"office fluffy ffi ffl", U"Line 1 of page 1, long enough",
-      U"a", U" ", U"   leading and trailing   ", U"\u00e9t\u00e9 na\u00efve \u00c5ngstr\u00f6m \u00df",
-      U"\u0141\u00f3d\u017a \u0159\u0161\u010d\u017e \u01c4\u0218", U"no\u00a0break", U"soft\u00adhyphen",
-      U"\u03a9\u03bc\u03ad\u03b3\u03b1", U"e\u0301e\u0300", U"\u0645\u0631\u062d\u0628\u0627",
-      U"emoji \U0001F600!", U"\u20ac\u2026\u201c\u201d",
+      U"Welcome",
+      U"AVAWAY To Ty Yo LT",
+      U"office fluffy ffi ffl",
+      U"Line 1 of page 1, long enough",
+      U"a",
+      U" ",
+      U"   leading and trailing   ",
+      U"\u00e9t\u00e9 na\u00efve \u00c5ngstr\u00f6m \u00df",
+      U"\u0141\u00f3d\u017a \u0159\u0161\u010d\u017e \u01c4\u0218",
+      U"no\u00a0break",
+      U"soft\u00adhyphen",
+      U"\u03a9\u03bc\u03ad\u03b3\u03b1",
+      U"e\u0301e\u0300",
+      U"\u0645\u0631\u062d\u0628\u0627",
+      U"emoji \U0001F600!",
+      U"\u20ac\u2026\u201c\u201d",
       U"0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
   };
   struct LineFontCase {
@@ -136,9 +146,11 @@ TEST(QtFontMetrics, RunsMeasureWhatQtMeasures) {
     for (int round = 0; round < 2; ++round) {
       for (const std::u32string& run : runs) {
         const QString text = QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size()));
-        EXPECT_EQ(lineOurs.advance(run), lineQt.horizontalAdvance(text)) << c.family << " " << text.toStdString();
+        EXPECT_EQ(lineOurs.advance(run), lineQt.horizontalAdvance(text))
+            << c.family << " " << text.toStdString();
         EXPECT_EQ(QtFontMetrics(line).advance(run), lineQt.horizontalAdvance(text)) << text.toStdString();
-        EXPECT_EQ(plainOurs.advance(run), plainQt.horizontalAdvance(text)) << c.family << " " << text.toStdString();
+        EXPECT_EQ(plainOurs.advance(run), plainQt.horizontalAdvance(text))
+            << c.family << " " << text.toStdString();
       }
     }
   }
@@ -498,8 +510,7 @@ TEST(PictureBox, KeyColourShowsTheTextureEverythingElseIsDrawnAsIs) {
     const char* name;
     QRgb key, inner;
   };
-  for (const Case& c : {Case{"white key", 0xFFFFFFFF, 0xFFFF0000},
-                        Case{"framed", 0xFF000000, 0xFF00FF00}}) {
+  for (const Case& c : {Case{"white key", 0xFFFFFFFF, 0xFFFF0000}, Case{"framed", 0xFF000000, 0xFF00FF00}}) {
     // A one-pixel frame of the key colour around a 4 x 3 block.
     QImage pic(6, 5, QImage::Format_RGB32);
     pic.fill(c.key);

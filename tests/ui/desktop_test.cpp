@@ -32,7 +32,8 @@ TEST(ChoosePlatformTest, UserChoiceFirstThenXWithWaylandAsFallback) {
   for (const PlatformCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "QT_QPA_PLATFORM=" << (c.qtQpaPlatform ? c.qtQpaPlatform : "(unset)")
                                     << " DISPLAY=" << (c.display ? c.display : "(unset)")
-                                    << " WAYLAND_DISPLAY=" << (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
+                                    << " WAYLAND_DISPLAY="
+                                    << (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
     EXPECT_EQ(ChoosePlatform(c.qtQpaPlatform, c.display, c.waylandDisplay), c.chosen);
   }
 }

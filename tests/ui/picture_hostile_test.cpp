@@ -151,7 +151,8 @@ std::vector<Case> Cases() {
     fields.moreHeader.replace(0, 12, std::string("\0\xf8\0\0\xe0\x07\0\0\x1f\0\0\0", 12));
     cases.push_back({"16-bit fields, 52- or 56-byte header", fields.bytes(), Want::Picture, 4, 2});
   }
-  cases.push_back({"PNG bytes named .bmp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29),
+  cases.push_back({"PNG bytes named .bmp",
+                   std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29),
                    Want::Error});
   cases.push_back({"text file", "[P1]\nTitle=not a picture\n", Want::Error});
   for (const std::int32_t w : {0, -4, INT32_MIN}) {
@@ -175,7 +176,8 @@ std::vector<Case> Cases() {
     if (g.bits <= 8) b.palette = Gray(1 << g.bits);
     cases.push_back({"dimensions that claim gigabytes", b.bytes(), Want::Error});
   }
-  for (const std::int64_t off : {std::int64_t{0}, std::int64_t{10}, std::int64_t{100000}, std::int64_t{0xFFFFFFFF}}) {
+  for (const std::int64_t off :
+       {std::int64_t{0}, std::int64_t{10}, std::int64_t{100000}, std::int64_t{0xFFFFFFFF}}) {
     Bmp b;
     b.offset = off;
     cases.push_back({"bogus pixel offset", b.bytes(), Want::Either});
@@ -207,9 +209,10 @@ std::vector<Case> Cases() {
   }
   // Run-length data that writes past the picture in every way it can.
   cases.push_back({"RLE8 runs past the end", Rle8(std::string(400, '\xff')).bytes(), Want::Either});
-  cases.push_back({"RLE8 literal longer than the data", Rle8(std::string("\0\xff\1\2\3", 5)).bytes(), Want::Either});
-  cases.push_back({"RLE8 delta far outside", Rle8(std::string("\0\2\xff\xff\0\2\xff\xff\4\1\0\1", 12)).bytes(),
-                   Want::Either});
+  cases.push_back(
+      {"RLE8 literal longer than the data", Rle8(std::string("\0\xff\1\2\3", 5)).bytes(), Want::Either});
+  cases.push_back({"RLE8 delta far outside",
+                   Rle8(std::string("\0\2\xff\xff\0\2\xff\xff\4\1\0\1", 12)).bytes(), Want::Either});
   cases.push_back({"RLE8 no end mark", Rle8(std::string("\2\1", 2)).bytes(), Want::Either});
   cases.push_back({"RLE8 end of line forever", Rle8(std::string(2000, '\0')).bytes(), Want::Either});
   {

@@ -3,7 +3,6 @@
 #include "printing.h"
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -145,7 +144,8 @@ class SilentServer {
       }
       char sink[4096];
       for (std::size_t i = 1; i < watched.size(); ++i) {
-        if (watched[i].revents & POLLIN) [[maybe_unused]] const ssize_t n = ::read(watched[i].fd, sink, sizeof sink);
+        if (watched[i].revents & POLLIN) [[maybe_unused]]
+          const ssize_t n = ::read(watched[i].fd, sink, sizeof sink);
       }
     }
     for (const int peer : peers) ::close(peer);

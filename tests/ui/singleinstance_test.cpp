@@ -1,8 +1,14 @@
 // The instance marker, the come-forward request and the server that hears it.
 #include "singleinstance.h"
-#include "desktop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,20 +17,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "desktop.h"
 
 namespace brv {
 namespace {
@@ -353,7 +352,8 @@ TEST(ComeForwardRequestTest, HintsGoAsLinesAndOnlyWholeRequestsAreRead) {
   const ActivationHint hint{"host-1-2_TIME77", "abc-DEF.123"};
   EXPECT_EQ(ParseComeForwardRequest(ComeForwardRequest(hint)), hint);
   EXPECT_EQ(ComeForwardRequest({"a b", "\x7f"}), kComeForwardRequest);
-  EXPECT_LE(ComeForwardRequest({longest, longest}).size(), static_cast<std::size_t>(ComeForwardServer::kReadBound));
+  EXPECT_LE(ComeForwardRequest({longest, longest}).size(),
+            static_cast<std::size_t>(ComeForwardServer::kReadBound));
 }
 
 TEST_F(ServerTest, OversizedMessageIsCutOffWithoutStallingTheWindow) {

@@ -1,5 +1,7 @@
 // The real intro window on the offscreen platform, driven by mouse and keys.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -10,14 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <functional>
 
 #include "brvhlp.h"
-#include "fonts.h"
 #include "checkbox.h"
+#include "fonts.h"
 #include "imagebutton.h"
 #include "modelwindow.h"
 #include "picturebox.h"
@@ -243,14 +242,18 @@ TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
          later[1].tv_nsec += later[1].tv_nsec < 999999999 ? 1 : -1;
          ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(pic).constData(), later, 0), 0);
        },
-       true, {60, 40}, blue},
+       true,
+       {60, 40},
+       blue},
       {"another file put in its place, same size and time",
        [&] {
          WriteFramedBmp(other, 60, 40, qRgb(255, 255, 255), blue);
          CopyModificationTime(pic, other);
          ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(pic).constData()), 0);
        },
-       true, {60, 40}, blue},
+       true,
+       {60, 40},
+       blue},
       {"grown in place, same time",
        [&] {
          WriteFramedBmp(other, 61, 40, qRgb(255, 255, 255), blue);
@@ -258,7 +261,9 @@ TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
          WriteFile(pic, ReadAll(other));
          CopyModificationTime(pic + ".old", pic);
        },
-       true, {61, 40}, blue},
+       true,
+       {61, 40},
+       blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

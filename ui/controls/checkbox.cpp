@@ -17,9 +17,7 @@ namespace {
 constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
 }
 
-CheckBox::CheckBox(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-}
+CheckBox::CheckBox(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void CheckBox::setText(const QString& text) {
   text_ = text;

@@ -14,8 +14,8 @@ namespace brv {
 namespace {
 
 constexpr int kBands = 16;
-constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine |
-                       Qt::TextShowMnemonic | Qt::TextExpandTabs;
+constexpr int kFlags =
+    Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
 const QColor kShadow(1, 0, 0);
 
 int bandTop(int k, int height) {

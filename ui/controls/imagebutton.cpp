@@ -13,9 +13,7 @@
 
 namespace brv {
 
-ImageButton::ImageButton(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::NoFocus);
-}
+ImageButton::ImageButton(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void ImageButton::setText(const QString& text) {
   text_ = text;
@@ -71,8 +69,7 @@ void ImageButton::latchChanged() {
 
 void ImageButton::releaseGroup() {
   for (ImageButton* other : window()->findChildren<ImageButton*>())
-    if (other != this && other->groupIndex_ == groupIndex_ && other->window() == window())
-      other->release();
+    if (other != this && other->groupIndex_ == groupIndex_ && other->window() == window()) other->release();
 }
 
 ImageButton::Look ImageButton::look() const {
@@ -125,8 +122,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
                                      : captionColor_);
     p.drawText(x, baseline, text_);
   }
-  if (!glyph.isNull())
-    p.drawPixmap(x + textW, (height() - glyph.height()) / 2 + shift, glyph);
+  if (!glyph.isNull()) p.drawPixmap(x + textW, (height() - glyph.height()) / 2 + shift, glyph);
 }
 
 void ImageButton::mousePressEvent(QMouseEvent* event) {

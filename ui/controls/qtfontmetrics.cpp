@@ -34,7 +34,8 @@ int QtFontMetrics::advance(std::u32string_view run) const {
       }
       std::int32_t& units = units_[c];
       if (units < 0) {
-        units = static_cast<std::int32_t>(std::lround(fmf_.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64));
+        units = static_cast<std::int32_t>(
+            std::lround(fmf_.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64));
       }
       sum += units;
     }

@@ -11,8 +11,8 @@
 namespace brv {
 
 namespace {
-constexpr int kLabelFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
-                            Qt::TextShowMnemonic | Qt::TextExpandTabs;
+constexpr int kLabelFlags =
+    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
 }
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) {}
@@ -85,7 +85,8 @@ void TextLine::paintEvent(QPaintEvent*) {
       for (std::size_t i : run.underlined) {
         if (i >= run.text.size()) continue;
         const int left = fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i)));
-        const int right = fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i + 1)));
+        const int right =
+            fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i + 1)));
         marked += QRect(x + left, top, right - left, fm.height());
       }
       if (marked.isEmpty()) {

@@ -46,8 +46,7 @@ class BusyMarker {
 QImage CaptureClientArea(QWidget* window) {
   QImage image(window->size(), QImage::Format_RGB32);
   image.fill(Qt::white);
-  window->render(&image, QPoint(), QRegion(),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
   return image;
 }
 
@@ -101,13 +100,11 @@ bool SendJob(const QString& printerName, const QString& file) {
   }
   QFile pdf(file);
   if (pdf.open(QIODevice::ReadOnly) &&
-      cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "", CUPS_FORMAT_PDF, 1) ==
-          HTTP_STATUS_CONTINUE) {
+      cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "", CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE) {
     while (!pdf.atEnd()) {
       const QByteArray chunk = pdf.read(64 * 1024);
-      if (chunk.isEmpty() ||
-          cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), static_cast<size_t>(chunk.size())) !=
-              HTTP_STATUS_CONTINUE)
+      if (chunk.isEmpty() || cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(),
+                                                  static_cast<size_t>(chunk.size())) != HTTP_STATUS_CONTINUE)
         break;
     }
     cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
