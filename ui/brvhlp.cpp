@@ -155,8 +155,17 @@ QFont TfrmHelp::lineFont(LineStyle style) const {
   return LineFont(font);
 }
 
+// Kept across lines and pages, so each character is measured once for the
+// window's life; made anew only when the line font changes.
+const QtFontMetrics& TfrmHelp::lineMetrics(LineStyle style) const {
+  const QFont font = lineFont(style);
+  std::optional<QtFontMetrics>& metrics = lineMetrics_[style == LineStyle::BoldUnderline ? 1 : 0];
+  if (!metrics || metrics->font() != font) metrics.emplace(font);
+  return *metrics;
+}
+
 LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style) const {
-  return brv::MeasureLine(text, width, QtFontMetrics(lineFont(style)));
+  return brv::MeasureLine(text, width, lineMetrics(style));
 }
 
 PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {

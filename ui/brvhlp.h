@@ -9,6 +9,7 @@
 #include "accessibility.h"
 #include "form.h"
 #include "picturestamp.h"
+#include "qtfontmetrics.h"
 
 namespace Ui {
 class TfrmHelp;
@@ -69,6 +70,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   void FormKeyPress(char& key);
   void CenterOnScreen();
   QFont lineFont(LineStyle style) const;
+  const QtFontMetrics& lineMetrics(LineStyle style) const;
 
   std::unique_ptr<Ui::TfrmHelp> ui_;  // the widgets of brvhlp.ui
   IntroForm form_{*this};
@@ -76,6 +78,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   std::array<TextLine*, kPageItems> lines_{};
   std::array<PictureBox*, kPageItems> pictures_{};
   std::array<std::optional<PictureStamp>, kPageItems> pictureStamps_{};  // what each box shows
+  mutable std::array<std::optional<QtFontMetrics>, 2> lineMetrics_;      // Bold, BoldUnderline
   bool shown_ = false;
   std::string startPageError_;
 };

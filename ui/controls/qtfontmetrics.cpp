@@ -14,13 +14,18 @@ bool IsSimple(char32_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 
 
 }  // namespace
 
-QtFontMetrics::QtFontMetrics(const QFont& font) : fm_(font), fmf_(font), addsUp_(AddsUp(font)) {
+QtFontMetrics::QtFontMetrics(const QFont& font) : font_(font), fm_(font), fmf_(font), addsUp_(AddsUp(font)) {
   units_.fill(-1);
 }
 
 bool QtFontMetrics::AddsUp(const QFont& font) {
   return !font.kerning() && (font.styleStrategy() & QFont::PreferNoShaping) != 0 &&
          font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
+}
+
+int QtFontMetrics::averageCharWidth() const {
+  if (averageCharWidth_ < 0) averageCharWidth_ = fm_.averageCharWidth();
+  return averageCharWidth_;
 }
 
 int QtFontMetrics::advance(std::u32string_view run) const {

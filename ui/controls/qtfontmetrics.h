@@ -22,7 +22,8 @@ class QtFontMetrics final : public FontMetrics {
   explicit QtFontMetrics(const QFont& font);
   int advance(std::u32string_view run) const override;
   int lineHeight() const override { return fm_.height(); }
-  int averageCharWidth() const override { return fm_.averageCharWidth(); }
+  int averageCharWidth() const override;
+  const QFont& font() const { return font_; }
 
   // Whether `font` sets simple characters side by side, so that their
   // advances add up.
@@ -31,9 +32,11 @@ class QtFontMetrics final : public FontMetrics {
  private:
   static constexpr char32_t kCachedEnd = 0x250;  // Latin-1 and Latin Extended-A and -B
 
+  QFont font_;
   QFontMetrics fm_;
   QFontMetricsF fmf_;
   bool addsUp_;
+  mutable int averageCharWidth_ = -1;  // Qt reads it from the font's tables at every call
   // Advances in 1/64 pixel, the unit Qt adds them in; -1 until measured.
   mutable std::array<std::int32_t, kCachedEnd> units_;
 };
