@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "brvhlp.h"
 #include "checkbox.h"
@@ -281,6 +282,41 @@ TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
     EXPECT_EQ(b1->pictureSize(), c.size);
     EXPECT_EQ(b1->shown().toImage().pixel(c.size.width() / 2, c.size.height() / 2), c.centre);
   }
+}
+
+// Counts the paint events each widget gets.
+class PaintCounts final : public QObject {
+ public:
+  PaintCounts() { qApp->installEventFilter(this); }
+  ~PaintCounts() override { qApp->removeEventFilter(this); }
+  std::map<QString, int> byName;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++byName[watched->objectName()];
+    return false;
+  }
+};
+
+TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
+  const QByteArray pic = pic_.toUtf8();
+  WriteFile(pages(), "[P1]\nTitle=Same title\nNext=2\nL1=C,Stays the same\nL2=First page\nB1=" + pic +
+                         "\n[P2]\nTitle=Same title\nBack=1\nL1=C,Stays the same\nL2=Second page\nB1=" + pic +
+                         "\n");
+  auto w = open();
+  QCoreApplication::processEvents();
+  PaintCounts counts;
+  press(w.get(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+  EXPECT_EQ(counts.byName["Title"], 0);
+  EXPECT_EQ(counts.byName["T1"], 0);
+  EXPECT_EQ(counts.byName["B1"], 0);
+  EXPECT_GE(counts.byName["T2"], 1);
+  // What was left alone still shows as a window opened on page 2 does.
+  auto fresh = open("2");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->grab().toImage(), fresh->grab().toImage());
 }
 
 TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {

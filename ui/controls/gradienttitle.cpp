@@ -29,6 +29,7 @@ GradientTitle::GradientTitle(QWidget* parent) : QWidget(parent) {
 }
 
 void GradientTitle::setText(const QString& text) {
+  if (text == text_) return;  // the same title is not painted again
   text_ = text;
   update();
   QAccessibleEvent event(this, QAccessible::NameChanged);

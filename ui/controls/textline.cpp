@@ -18,6 +18,8 @@ constexpr int kLabelFlags =
 TextLine::TextLine(QWidget* parent) : QWidget(parent) {}
 
 void TextLine::setBrokenLines(std::vector<BrokenLine> lines) {
+  // A line the next page shows alike is not painted again.
+  if (text_.isEmpty() && lines == lines_) return;
   lines_ = std::move(lines);
   text_.clear();
   update();
