@@ -31,6 +31,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "profileline.h"
 #include "text.h"
@@ -503,13 +504,16 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
                                                      std::size_t bufferSize) const {
   std::vector<std::optional<std::string_view>> found(queries.size());
   if (section) {
-    std::size_t missing = 0;
-    std::vector<std::uint32_t> signatures;
-    signatures.reserve(queries.size());
-    for (const Query& q : queries) {
-      missing += q.key.empty() ? 0 : 1;  // an empty key is never found
-      signatures.push_back(NameSignature(q.key));
+    // The queries in the order of their names' signatures: a key line finds
+    // the queries of its name by halving instead of comparing with each.
+    std::vector<std::pair<std::uint32_t, std::size_t>> bySignature;
+    bySignature.reserve(queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      // An empty key is never found.
+      if (!queries[i].key.empty()) bySignature.emplace_back(NameSignature(queries[i].key), i);
     }
+    std::sort(bySignature.begin(), bySignature.end());
+    std::size_t missing = bySignature.size();
     const std::string_view part = text().substr(0, section->end);
     LineScanner lines(part, section->begin);
     Line line;
@@ -517,10 +521,12 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
       const ParsedLine p = ParseLine(part.substr(line.begin, line.end - line.begin));
       if (p.kind != LineKind::Key) continue;
       const std::uint32_t signature = NameSignature(p.name);
-      for (std::size_t i = 0; i < queries.size(); ++i) {
+      auto it =
+          std::lower_bound(bySignature.begin(), bySignature.end(), std::make_pair(signature, std::size_t{0}));
+      for (; it != bySignature.end() && it->first == signature; ++it) {
         // The first line of a name answers; later ones are passed over.
-        const std::string_view key = queries[i].key;
-        if (signatures[i] != signature || found[i] || key.empty() || !SameName(p.name, key)) continue;
+        const std::size_t i = it->second;
+        if (found[i] || !SameName(p.name, queries[i].key)) continue;
         found[i] = DropQuotes(p.value);
         --missing;
       }
