@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
 
+  // Fontconfig reads its configuration while Qt connects to the display.
+  const brv::FontconfigWarmUp fontconfig;
+
   // Every word is a start page or a page file, so Qt sees none of them: it
   // would act on -platform, -display, -stylesheet or -reverse. Its environment
   // variables still apply.
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
   brv::InstallFontSubstitutes();
-  brv::StartWarmUp warmUp;
+  brv::StartWarmUp warmUp(fontconfig);
   // The accessibility bridge is made on the first question to it, and its
   // connection to the session bus waits: asked now, that wait passes while
   // the warm-up works.
