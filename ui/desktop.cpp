@@ -16,7 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,11 @@ namespace {
 // How long to wait for the window manager to tell the frame it will draw: a
 // manager that says it answers but does not only delays the first show.
 constexpr auto kFrameAnswerBound = std::chrono::milliseconds(300);
+// Between two looks at the frame before the window is shown: each look is a
+// round trip that lets the manager go on, and the answer usually comes
+// within a fraction of a millisecond.
+constexpr auto kFrameAskStep = std::chrono::microseconds(200);
+// Between two looks once the window is mapped: the event loop runs meanwhile.
 constexpr auto kFramePollStep = std::chrono::milliseconds(2);
 // A manager that frames the window only once it is mapped: how long the
 // window may stay transparent waiting for that frame.
@@ -41,20 +50,29 @@ xcb_connection_t* X11Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// Atoms by name, each asked of the server once per connection: every one is
+// a round trip, and the start asks for the same few several times.
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  static xcb_connection_t* cachedFor = nullptr;
+  static std::map<std::string, xcb_atom_t, std::less<>> cache;
+  if (cachedFor != c) {
+    cache.clear();
+    cachedFor = c;
+  }
+  if (const auto it = cache.find(std::string_view(name)); it != cache.end()) return it->second;
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
+  if (reply) cache.emplace(name, atom);
   return atom;
 }
 
-// A 32-bit property as a list, empty when it is missing or of another type.
-std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type, uint32_t maxItems) {
+// The values of a 32-bit property asked for earlier, empty when it is
+// missing or of another type.
+std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_get_property_cookie_t asked, xcb_atom_t type) {
   std::vector<uint32_t> values;
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxItems), nullptr);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, asked, nullptr);
   if (reply && reply->format == 32 && reply->type == type) {
     const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
     values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -63,19 +81,37 @@ std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_at
   return values;
 }
 
+std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                xcb_atom_t type, uint32_t maxItems) {
+  return Cardinals(c, xcb_get_property(c, 0, window, property, type, 0, maxItems), type);
+}
+
 xcb_window_t RootOf(xcb_connection_t* c) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   return it.rem > 0 ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// The window manager's own atoms, when one runs and says which it supports.
-bool WindowManagerSupports(xcb_connection_t* c, xcb_window_t root, const char* name) {
-  if (Cardinals(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) return false;
-  const xcb_atom_t wanted = Atom(c, name);
-  for (const uint32_t atom : Cardinals(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096))
-    if (atom == wanted) return true;
-  return false;
+// Whether a window manager runs, and the atoms it says it supports: both
+// asked at once, one round trip.
+struct WindowManager {
+  bool running = false;
+  std::vector<uint32_t> supported;
+  bool supports(xcb_atom_t atom) const {
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+  }
+};
+
+WindowManager AskWindowManager(xcb_connection_t* c, xcb_window_t root) {
+  const xcb_get_property_cookie_t check =
+      xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+  const xcb_get_property_cookie_t supported =
+      xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
+  WindowManager wm;
+  wm.running = !Cardinals(c, check, XCB_ATOM_WINDOW).empty();
+  std::vector<uint32_t> atoms = Cardinals(c, supported, XCB_ATOM_ATOM);
+  if (wm.running) wm.supported = std::move(atoms);
+  return wm;
 }
 
 void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
@@ -119,16 +155,18 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
 // without a manager; nullopt when the manager tells it only after mapping.
 std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window) {
   const xcb_window_t root = RootOf(c);
-  if (Cardinals(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) return QMargins();
-  if (!WindowManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const WindowManager wm = AskWindowManager(c, root);
+  if (!wm.running) return QMargins();
+  if (!wm.supports(request)) return std::nullopt;
   if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;  // asked before
-  SendToRoot(c, root, window, Atom(c, "_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
+  SendToRoot(c, root, window, request, {0, 0, 0, 0, 0});
   xcb_flush(c);
   const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerBound;
   for (;;) {
     if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kFramePollStep);
+    std::this_thread::sleep_for(kFrameAskStep);
   }
 }
 
@@ -299,9 +337,9 @@ void AskForFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) return;
   const xcb_window_t root = RootOf(c);
-  if (!WindowManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS")) return;
-  SendToRoot(c, root, static_cast<xcb_window_t>(window->winId()), Atom(c, "_NET_REQUEST_FRAME_EXTENTS"),
-             {0, 0, 0, 0, 0});
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  if (!AskWindowManager(c, root).supports(request)) return;
+  SendToRoot(c, root, static_cast<xcb_window_t>(window->winId()), request, {0, 0, 0, 0, 0});
   xcb_flush(c);
 }
 
@@ -320,10 +358,10 @@ bool KeepAboveOffered() {
   if (QGuiApplication::platformName() == QLatin1String("wayland")) return false;
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) return true;
-  const xcb_window_t root = RootOf(c);
+  const xcb_atom_t above = Atom(c, "_NET_WM_STATE_ABOVE");
+  const WindowManager wm = AskWindowManager(c, RootOf(c));
   // Without a window manager nothing covers the window anyway.
-  if (Cardinals(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1).empty()) return true;
-  return WindowManagerSupports(c, root, "_NET_WM_STATE_ABOVE");
+  return !wm.running || wm.supports(above);
 }
 
 void BringForward(QWidget* window, const ActivationHint& hint) {
