@@ -1,8 +1,11 @@
 #include "measure.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "ampersand.h"
@@ -24,6 +27,7 @@ int clampExtent(std::int64_t v) {
 struct ShownText {
   std::u32string chars;
   std::vector<std::size_t> marks;
+  bool tabs = false;  // whether chars holds a tab: most lines have none
 };
 
 template <typename Char>
@@ -32,11 +36,14 @@ void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
     return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
   };
   const std::size_t n = std::min(text.size(), kLineTextMax);
-  out.chars.reserve(n);
+  out.chars.resize(n);
+  char32_t* const first = out.chars.data();
+  char32_t* put = first;
   ForEachShownCharacter(text.substr(0, n), [&](std::size_t i, bool underlined) {
-    if (underlined) out.marks.push_back(out.chars.size());
-    out.chars.push_back(at(i));
+    if (underlined) out.marks.push_back(static_cast<std::size_t>(put - first));
+    *put++ = at(i);
   });
+  out.chars.resize(static_cast<std::size_t>(put - first));
 }
 
 ShownText Shown(std::string_view text) {
@@ -50,22 +57,23 @@ ShownText Shown(std::string_view text) {
     const std::u32string cps = ToCodePoints(DecodeText(text));
     TakeOutAmpersands(std::u32string_view(cps), out);
   }
+  out.tabs = out.chars.find(U'\t') != std::u32string::npos;
   if (out.chars.empty()) out.chars.push_back(U' ');
   return out;
 }
 
 // Characters [begin, end) of the shown text laid out from x = 0 as one broken
 // line: tabs split it into runs. The width is the line's right edge, as
-// LineWidth gives it.
+// LineWidth gives it; `known` is that width when already measured.
 BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end, const FontMetrics& font,
-                     std::int64_t tabWidth) {
+                     std::int64_t tabWidth, std::optional<std::int64_t> known) {
   const std::u32string_view all(shown.chars);
   BrokenLine line;
   std::int64_t x = 0;
   std::int64_t doneRight = 0;
   std::size_t pos = begin;
   for (;;) {
-    const std::size_t found = all.substr(0, end).find(U'\t', pos);
+    const std::size_t found = shown.tabs ? all.substr(0, end).find(U'\t', pos) : std::u32string_view::npos;
     const std::size_t stop = found == std::u32string_view::npos ? end : found;
     std::int64_t right = x;
     if (stop > pos) {
@@ -74,7 +82,8 @@ BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end,
       run.text.assign(all.substr(pos, stop - pos));
       const auto first = std::lower_bound(shown.marks.begin(), shown.marks.end(), pos);
       for (auto m = first; m != shown.marks.end() && *m < stop; ++m) run.underlined.push_back(*m - pos);
-      right = x + font.advance(run.text);
+      // The last run's advance only makes the width, which may be known.
+      if (stop != end || !known) right = x + font.advance(run.text);
       line.runs.push_back(std::move(run));
       if (stop != end) {
         doneRight = std::max(doneRight, right);
@@ -82,7 +91,7 @@ BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end,
       }
     }
     if (stop == end) {
-      line.width = clampExtent(std::max({x, right, doneRight}));
+      line.width = clampExtent(known ? *known : std::max({x, right, doneRight}));
       return line;
     }
     if (tabWidth > 0) x = std::min<std::int64_t>((x / tabWidth + 1) * tabWidth, kMaxExtent);
@@ -91,7 +100,9 @@ BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end,
 }
 
 // The width BuildLine gives for these characters, without building the runs.
-std::int64_t LineWidth(std::u32string_view s, const FontMetrics& font, std::int64_t tabWidth) {
+std::int64_t LineWidth(std::u32string_view s, bool tabs, const FontMetrics& font, std::int64_t tabWidth) {
+  if (s.empty()) return 0;
+  if (!tabs) return std::max<std::int64_t>(0, font.advance(s));
   std::int64_t x = 0;
   std::int64_t doneRight = 0;
   for (;;) {
@@ -111,75 +122,94 @@ std::int64_t LineWidth(std::u32string_view s, const FontMetrics& font, std::int6
   }
 }
 
-struct Token {
-  std::size_t begin, end;
-  bool blank;
-};
-
-std::vector<Token> tokenize(std::u32string_view s) {
-  std::vector<Token> tokens;
-  tokens.reserve(s.size() / 2 + 1);
+// Breaks text that does not fit on one line (`whole` is its width).
+void BreakLines(const ShownText& shown, int width, const FontMetrics& font, std::int64_t tabWidth,
+                std::int64_t whole, LineBox& box) {
+  const std::u32string_view chars(shown.chars);
+  const std::size_t size = chars.size();
+  // Words and blank runs alternate, a word first: blanks in front of the
+  // first word belong to it, and blanks alone are one word. Token k is
+  // [bound[k], bound[k + 1]); the odd ones are blanks.
+  std::array<std::uint16_t, kLineTextMax + 1> bound;
+  static_assert(kLineTextMax < UINT16_MAX);
+  std::size_t tokens = 0;
+  bound[0] = 0;
   std::size_t i = 0;
-  // Blanks at the very start belong to the first word: they are kept.
-  while (i < s.size() && s[i] == U' ') ++i;
-  std::size_t start = 0;
-  while (i < s.size()) {
-    const bool blank = s[i] == U' ';
+  while (i < size && chars[i] == U' ') ++i;
+  if (i == size) bound[++tokens] = static_cast<std::uint16_t>(size);
+  while (i < size) {
+    const bool blank = chars[i] == U' ';
     std::size_t j = i;
-    while (j < s.size() && (s[j] == U' ') == blank) ++j;
-    tokens.push_back({start, j, blank});
-    start = i = j;
+    while (j < size && (chars[j] == U' ') == blank) ++j;
+    bound[++tokens] = static_cast<std::uint16_t>(j);
+    i = j;
   }
-  if (start < s.size()) tokens.push_back({start, s.size(), false});  // only blanks
-  return tokens;
+
+  std::size_t t = 0;
+  while (t < tokens) {
+    if (t % 2 == 1) {  // blanks at a break are dropped
+      ++t;
+      continue;
+    }
+    // A line takes its first word whole, however wide; then as many further
+    // steps as fit. A step is a blank run with the word after it, or blanks
+    // with no word after them: a line never ends in the blanks of a break.
+    // After k steps the line ends before token after(k).
+    const std::size_t steps = (tokens - t) / 2;
+    auto after = [&](std::size_t k) { return std::min(t + 1 + 2 * k, tokens); };
+    const std::size_t begin = bound[t];
+    auto measure = [&](std::size_t k) {
+      return LineWidth(chars.substr(begin, bound[after(k)] - begin), shown.tabs, font, tabWidth);
+    };
+    // A longer line is never narrower, so the steps that fit are found by
+    // halving: a handful of measurements per line instead of one per word,
+    // which counts when measuring means shaping text. The first try is all
+    // the rest, which for the first line is the whole text.
+    std::size_t fit = 0;
+    std::size_t over = steps + 1;  // the first count known not to fit
+    std::optional<std::int64_t> fitWidth;
+    const std::int64_t rest = t == 0 ? whole : measure(steps);
+    if (rest <= width) {
+      fit = steps;
+      fitWidth = rest;
+    } else {
+      over = steps;
+    }
+    while (fit + 1 < over) {
+      const std::size_t mid = fit + (over - fit) / 2;
+      const std::int64_t w = measure(mid);
+      if (w <= width) {
+        fit = mid;
+        fitWidth = w;
+      } else {
+        over = mid;
+      }
+    }
+    box.lines.push_back(BuildLine(shown, begin, bound[after(fit)], font, tabWidth, fitWidth));
+    t = after(fit);
+  }
 }
 
 }  // namespace
 
 LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
-  const ShownText shown = Shown(text);
-  const std::u32string_view chars(shown.chars);
+  ShownText shown = Shown(text);
 
   std::int64_t tabWidth = std::int64_t{8} * font.averageCharWidth();
   if (tabWidth <= 0) tabWidth = font.advance(U" ");
 
-  const std::vector<Token> tokens = tokenize(chars);
-  std::vector<std::size_t> ends;
-  ends.reserve(tokens.size() + 1);  // steps of every line fit without growing
   LineBox box;
-  std::size_t t = 0;
-  while (t < tokens.size()) {
-    if (tokens[t].blank) {  // blanks at a break are dropped
-      ++t;
-      continue;
-    }
-    // A line takes its first word whole, however wide; then as many further
-    // steps as fit. Blanks go with the word after them: a line never ends in
-    // the blanks of a break. ends[k] is the token after k steps.
-    ends.assign(1, t + 1);
-    while (ends.back() < tokens.size()) {
-      const std::size_t at = ends.back();
-      ends.push_back(at + ((tokens[at].blank && at + 1 < tokens.size()) ? 2 : 1));
-    }
-    auto fits = [&](std::size_t steps) {
-      const std::size_t begin = tokens[t].begin;
-      return LineWidth(chars.substr(begin, tokens[ends[steps] - 1].end - begin), font, tabWidth) <= width;
-    };
-    // A longer line is never narrower, so the steps that fit are found by
-    // halving: a handful of measurements per line instead of one per word,
-    // which counts when measuring means shaping text.
-    std::size_t fit = 0;
-    std::size_t over = ends.size();  // the first count known not to fit
-    if (fits(ends.size() - 1))
-      fit = ends.size() - 1;
-    else
-      over = ends.size() - 1;
-    while (fit + 1 < over) {
-      const std::size_t mid = fit + (over - fit) / 2;
-      (fits(mid) ? fit : over) = mid;
-    }
-    box.lines.push_back(BuildLine(shown, tokens[t].begin, tokens[ends[fit] - 1].end, font, tabWidth));
-    t = ends[fit];
+  const std::int64_t whole = LineWidth(shown.chars, shown.tabs, font, tabWidth);
+  if (whole > width) {
+    BreakLines(shown, width, font, tabWidth, whole, box);
+  } else if (shown.tabs) {
+    box.lines.push_back(BuildLine(shown, 0, shown.chars.size(), font, tabWidth, whole));
+  } else {
+    // The common case: one line, one run, the shown text as it is.
+    BrokenLine line;
+    line.width = clampExtent(whole);
+    line.runs.push_back(TextRun{0, std::move(shown.chars), std::move(shown.marks)});
+    box.lines.push_back(std::move(line));
   }
 
   std::int64_t widest = 0;
