@@ -46,18 +46,50 @@ void TakeOutAmpersands(std::basic_string_view<Char> text, ShownText& out) {
   out.chars.resize(static_cast<std::size_t>(put - first));
 }
 
+// Whether bytes are all ASCII, eight at a time.
+bool IsAscii(std::string_view bytes) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    high |= word;
+  }
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
+// Bytes to the characters they are, sixteen at a time: the fixed-size inner
+// loop becomes vector code.
+void Widen(std::string_view bytes, char32_t* out) {
+  std::size_t i = 0;
+  for (; i + 16 <= bytes.size(); i += 16) {
+    unsigned char block[16];
+    std::memcpy(block, bytes.data() + i, 16);
+    for (std::size_t k = 0; k < 16; ++k) out[i + k] = block[k];
+  }
+  for (; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
+}
+
 ShownText Shown(std::string_view text) {
   ShownText out;
-  // ASCII is the same in every decoding: its bytes are its characters.
-  const bool ascii =
-      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    TakeOutAmpersands(text, out);
+  // ASCII is the same in every decoding, one byte a character: when the first
+  // 255 bytes are ASCII they are the first 255 characters, whatever follows.
+  const std::string_view head = text.substr(0, kLineTextMax);
+  if (IsAscii(head)) {
+    if (std::memchr(head.data(), '&', head.size()) == nullptr) {
+      out.chars.resize(head.size());
+      Widen(head, out.chars.data());
+    } else {
+      TakeOutAmpersands(head, out);
+    }
+    // An ampersand never takes a tab out, so the bytes tell.
+    out.tabs = std::memchr(head.data(), '\t', head.size()) != nullptr;
   } else {
     const std::u32string cps = ToCodePoints(DecodeText(text));
     TakeOutAmpersands(std::u32string_view(cps), out);
+    out.tabs = out.chars.find(U'\t') != std::u32string::npos;
   }
-  out.tabs = out.chars.find(U'\t') != std::u32string::npos;
   if (out.chars.empty()) out.chars.push_back(U' ');
   return out;
 }
