@@ -165,14 +165,15 @@ TEST(TiledPanel, TilesFromItsOwnCornerAndCutsAtTheEdges) {
   tex.setPixel(199, 199, qRgb(40, 50, 60));
   TiledPanel panel;
   panel.setTexture(QPixmap::fromImage(tex));
-  panel.resize(450, 250);
+  panel.resize(450, 450);
   const QImage img = Grab(panel);
-  ASSERT_EQ(img.size(), QSize(450, 250));
-  for (QPoint p : {QPoint(0, 0), QPoint(200, 0), QPoint(400, 0), QPoint(0, 200), QPoint(400, 200)})
+  ASSERT_EQ(img.size(), QSize(450, 450));
+  for (QPoint p : {QPoint(0, 0), QPoint(200, 0), QPoint(400, 0), QPoint(0, 200), QPoint(400, 200),
+                   QPoint(0, 400), QPoint(400, 400)})
     EXPECT_EQ(img.pixel(p) & 0xFFFFFF, 0x0A141Eu) << p.x() << "," << p.y();
-  for (QPoint p : {QPoint(199, 199), QPoint(399, 199)})
+  for (QPoint p : {QPoint(199, 199), QPoint(399, 199), QPoint(199, 399), QPoint(399, 399)})
     EXPECT_EQ(img.pixel(p) & 0xFFFFFF, 0x28323Cu) << p.x() << "," << p.y();
-  EXPECT_EQ(img.pixel(449, 249) & 0xFFFFFF, 0xDCDCDCu);
+  EXPECT_EQ(img.pixel(449, 449) & 0xFFFFFF, 0xDCDCDCu);
 }
 
 TEST(TiledPanel, BuiltInPaperUsesEightLightGreysFrom196ToWhite) {

@@ -1,6 +1,7 @@
 #include "tiledpanel.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace brv {
 
@@ -15,7 +16,14 @@ void TiledPanel::paintEvent(QPaintEvent*) {
   if (texture_.isNull()) return;
   QPainter p(this);
   // The tiling origin is the panel's corner, whatever part is being repainted.
-  p.drawTiledPixmap(rect(), texture_, QPoint(0, 0));
+  // In bands of few rows: Qt hands a fill of many rows to a pool of threads,
+  // which it starts on the first paint and wakes at every one after, and
+  // that costs more than the fill of a window this size.
+  constexpr int kBand = 64;
+  for (int top = 0; top < height(); top += kBand) {
+    const QRect band(0, top, width(), std::min(kBand, height() - top));
+    p.drawTiledPixmap(band, texture_, QPoint(0, top));
+  }
 }
 
 void TiledPanel::changeEvent(QEvent* event) {
