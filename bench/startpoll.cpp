@@ -3,7 +3,8 @@
 //   startpoll [--timeout=SEC] -- PROGRAM ARGS...
 //       time from exec until a window of the program (by _NET_WM_PID in the
 //       window manager's client list) is viewable, and its peak resident
-//       memory (VmHWM) at that moment; then kills the program.
+//       memory (VmHWM) at that moment; then the time until its first frame
+//       is on the screen; then kills the program.
 //   startpoll --exit [--timeout=SEC] -- PROGRAM ARGS...
 //       time from exec until the program has exited, its exit status and its
 //       peak resident memory.
@@ -41,6 +42,11 @@ void SleepMs(long ms) {
   nanosleep(&ts, nullptr);
 }
 
+void SleepUs(long us) {
+  timespec ts{0, us * 1000L};
+  nanosleep(&ts, nullptr);
+}
+
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   auto* r = xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -68,6 +74,44 @@ long VmHwmKb(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+// The colour the root window is cleared to before the start: a window that
+// is viewable but not painted yet still shows it.
+constexpr std::uint32_t kUnpainted = 0xFF00FF;
+
+void MarkUnpainted(xcb_connection_t* c, const xcb_screen_t* screen) {
+  const std::uint32_t pixel = kUnpainted;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &pixel);
+  xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done before the clock starts
+}
+
+// Whether the window's middle row has been painted: at most 1% of it still
+// shows the root's colour.
+bool Painted(xcb_connection_t* c, xcb_window_t w) {
+  auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  if (g == nullptr) return false;
+  const std::uint16_t width = g->width;
+  const auto row = static_cast<std::int16_t>(g->height / 2);
+  std::free(g);
+  auto* image =
+      xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, row, width, 1, ~0u), nullptr);
+  if (image == nullptr) return false;
+  bool painted = false;
+  const int bytes = xcb_get_image_data_length(image);
+  if (image->depth >= 24 && bytes >= width * 4) {
+    const std::uint8_t* data = xcb_get_image_data(image);
+    int unpainted = 0;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, data + 4 * x, 4);
+      if ((pixel & 0xFFFFFF) == kUnpainted) ++unpainted;
+    }
+    painted = unpainted * 100 <= width;
+  }
+  std::free(image);
+  return painted;
 }
 
 // The child finds the clock's start in BRVBENCH_T0_MS (CLOCK_MONOTONIC), so
@@ -113,7 +157,9 @@ int TimeWindow(char** argv, double timeoutMs) {
     std::fprintf(stderr, "startpoll: cannot connect to the X server\n");
     return 2;
   }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t root = screen->root;
+  MarkUnpainted(c, screen);
   const xcb_atom_t clientList = Atom(c, "_NET_CLIENT_LIST");
   const xcb_atom_t wmPid = Atom(c, "_NET_WM_PID");
 
@@ -135,10 +181,22 @@ int TimeWindow(char** argv, double timeoutMs) {
       if (viewable) {
         const double t1 = Now();
         const long hwm = VmHwmKb(pid);
+        double t2 = -1;
+        while (Now() - t0 <= timeoutMs && !xcb_connection_has_error(c)) {
+          if (Painted(c, w)) {
+            t2 = Now();
+            break;
+          }
+          SleepUs(250);
+        }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        std::printf("window_ms=%.3f hwm_kb=%ld\n", t1 - t0, hwm);
         xcb_disconnect(c);
+        if (t2 < 0) {
+          std::printf("error=not-painted\n");
+          return 1;
+        }
+        std::printf("window_ms=%.3f painted_ms=%.3f hwm_kb=%ld\n", t1 - t0, t2 - t0, hwm);
         return 0;
       }
     }
