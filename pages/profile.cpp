@@ -116,10 +116,12 @@ int OpenToRead(const std::string& path, struct stat& st, int& error) {
   return fd;
 }
 
-// Reads until `size` bytes or the end of the file.
-ssize_t ReadFull(int fd, char* data, std::size_t size) {
+// Reads until `size` bytes or the end of the file. `known` is the size the
+// file had when it was opened (0 when it told none): a read that brings
+// exactly that much has reached the end, and one more read would only say so.
+ssize_t ReadFull(int fd, char* data, std::size_t size, std::size_t known) {
   std::size_t got = 0;
-  while (got < size) {
+  while (got < size && (known == 0 || got != known)) {
     const ssize_t n = ::read(fd, data + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return got > 0 ? static_cast<ssize_t>(got) : n;
@@ -328,18 +330,22 @@ bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info,
 ProfileFile::ProfileFile(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, nullptr, error_)) return;
-  if (Utf16ByteOrder(bytes)) {
-    adopt(bytes);
-  } else {
-    text_ = std::move(bytes);
-    exists_ = true;
-  }
+  adopt(std::move(bytes));
 }
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
   ProfileFile file;
   file.adopt(bytes);
   return file;
+}
+
+void ProfileFile::adopt(std::string&& bytes) {
+  if (Utf16ByteOrder(bytes)) {
+    adopt(std::string_view(bytes));
+    return;
+  }
+  text_ = std::move(bytes);
+  exists_ = true;
 }
 
 void ProfileFile::adopt(std::string_view bytes) {
@@ -374,13 +380,14 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
     const std::size_t most = std::max<std::size_t>(pieceSize, 4);
     const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(st.st_size) + 1,
                                                      std::min<std::size_t>(4096, most), most);
-    std::unique_ptr<char[]> chunk(new char[size]);
+    std::string chunk(size, '\0');
     bool first = true;
     bool atEnd = false;
     while (!atEnd) {
       // The first piece is read whole, so that a byte order mark is seen;
       // when it is short, it is all there is.
-      const ssize_t n = first ? ReadFull(fd, chunk.get(), size) : ::read(fd, chunk.get(), size);
+      const ssize_t n = first ? ReadFull(fd, chunk.data(), size, static_cast<std::size_t>(st.st_size))
+                              : ::read(fd, chunk.data(), size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) file.error_ = errno;
       if (n <= 0) break;
@@ -388,11 +395,12 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
       if (atEnd) {
         // A file that came whole in one piece is kept whole, as small as the
         // piece: the section is found in it without copying it out first.
-        file.adopt(std::string_view(chunk.get(), static_cast<std::size_t>(n)));
+        chunk.resize(static_cast<std::size_t>(n));
+        file.adopt(std::move(chunk));
         ::close(fd);
         return file;
       }
-      std::string_view piece(chunk.get(), static_cast<std::size_t>(n));
+      std::string_view piece(chunk.data(), static_cast<std::size_t>(n));
       if (first) {
         if (const auto order = Utf16ByteOrder(piece)) {
           utf16.emplace(*order);

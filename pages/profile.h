@@ -82,6 +82,7 @@ class ProfileFile {
   std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
 
   void adopt(std::string_view bytes);
+  void adopt(std::string&& bytes);  // kept as it is unless it is UTF-16
 
   bool exists_ = false;
   int error_ = 0;
