@@ -5,6 +5,7 @@ exit code 0."""
 
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -147,9 +148,19 @@ class WindowTest(harness.SessionTest):
 
     def test_alt_f4_ends_with_code_0(self):
         p, wid = self.start()
-        self.x.xdotool("windowactivate", "--sync", wid)
-        self.x.type_keys("alt+F4")
-        self.assertEqual(p.wait(10), 0)
+        # Alt+F4 is the window manager's key: on a busy machine it can reach
+        # openbox before openbox has taken the activation, and then closes
+        # nothing. A person presses it again; so does the test, a few times.
+        for attempt in range(3):
+            self.x.xdotool("windowactivate", "--sync", wid)
+            self.x.type_keys("alt+F4")
+            try:
+                self.assertEqual(p.wait(4), 0)
+                return
+            except subprocess.TimeoutExpired:
+                print("Alt+F4 closed nothing (try %d, active window %s, ours %s)"
+                      % (attempt + 1, self.x.active_window(), wid), file=sys.stderr)
+        self.fail("Alt+F4 did not end the intro")
 
     def test_close_box_ends_with_code_0(self):
         p, wid = self.start()
