@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "pagefile.h"
@@ -89,7 +90,23 @@ std::optional<FoundPicture> FindByParts(const std::string& path) {
     if (DecodeText(*best) != DecodeText(name)) otherCase = true;
     at /= *best;
   }
-  return FoundPicture{at.string(), otherCase};
+  std::string found = at.string();
+  std::optional<PictureStamp> stamp = StampOfPicture(found);
+  return FoundPicture{std::move(found), otherCase, std::move(stamp)};
+}
+
+PictureStamp StampOf(const std::string& path, const struct stat& st) {
+  return PictureStamp{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// A file that is no folder at exactly `path`, as IsExistingFile tells, with
+// the stamp of the same look.
+std::optional<FoundPicture> FoundAsWritten(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  FoundPicture found{path, false, std::nullopt};
+  if (S_ISREG(st.st_mode)) found.Stamp = StampOf(path, st);
+  return found;
 }
 
 std::uint32_t U16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
@@ -183,13 +200,18 @@ bool ParseHeader(const unsigned char* h, std::size_t got, std::uint64_t fileSize
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return FoldedName(a) == FoldedName(b); }
 
+std::optional<PictureStamp> StampOfPicture(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return StampOf(path, st);
+}
+
 std::optional<FoundPicture> FindPicture(std::string_view path) {
   if (path.empty()) return std::nullopt;
   const std::string written = PicturePathOnDisk(path);
-  if (IsExistingFile(written)) return FoundPicture{written, false};
+  if (auto found = FoundAsWritten(written)) return found;
   if (!IsValidUtf8(written)) {
-    const std::string decoded = DecodeText(written);
-    if (IsExistingFile(decoded)) return FoundPicture{decoded, false};
+    if (auto found = FoundAsWritten(DecodeText(written))) return found;
   }
   return FindByParts(written);
 }

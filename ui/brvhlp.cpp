@@ -13,7 +13,6 @@
 #include "handcursor.h"
 #include "picturefile.h"
 #include "picturereader.h"
-#include "picturestamp.h"
 #include "printing.h"
 #include "qtfontmetrics.h"
 #include "settings.h"
@@ -168,12 +167,21 @@ LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style)
   return brv::MeasureLine(text, width, lineMetrics(style));
 }
 
+std::optional<std::string> TfrmHelp::FileExists(const std::string& path) const {
+  lastFound_ = FindPicture(path);
+  if (!lastFound_) return std::nullopt;
+  return lastFound_->Path;
+}
+
 PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
   const auto slot = static_cast<std::size_t>(index - 1);
   PictureBox* box = pictures_.at(slot);
   // Decoded only when the file changed since it was last decoded, here or for
-  // another picture of the window.
-  std::optional<PictureStamp> stamp = StampOfPicture(path);
+  // another picture of the window. The picture was just found: its stamp
+  // comes from that look.
+  std::optional<PictureStamp> stamp =
+      lastFound_ && lastFound_->Path == path ? std::move(lastFound_->Stamp) : StampOfPicture(path);
+  lastFound_.reset();
   if (!stamp || stamp != pictureStamps_[slot]) {
     pictureStamps_[slot].reset();
     const auto same =

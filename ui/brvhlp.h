@@ -8,7 +8,7 @@
 
 #include "accessibility.h"
 #include "form.h"
-#include "picturestamp.h"
+#include "picturefile.h"
 #include "qtfontmetrics.h"
 
 namespace Ui {
@@ -40,6 +40,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   int ContentWidth() const override;
   int TitleBottom() const override;
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
+  std::optional<std::string> FileExists(const std::string& path) const override;
   PictureSize ReadPicture(int index, const std::string& path) override;
   int BottomBarHeight() const override;
   int WindowHeight() const override;
@@ -78,6 +79,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   std::array<TextLine*, kPageItems> lines_{};
   std::array<PictureBox*, kPageItems> pictures_{};
   std::array<std::optional<PictureStamp>, kPageItems> pictureStamps_{};  // what each box shows
+  mutable std::optional<FoundPicture> lastFound_;                        // the picture FileExists found last
   mutable std::array<std::optional<QtFontMetrics>, 2> lineMetrics_;      // Bold, BoldUnderline
   bool shown_ = false;
   std::string startPageError_;

@@ -91,6 +91,9 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
     if (!found) continue;
     EXPECT_EQ(found->Path, d + *c.found) << c.written;
     EXPECT_EQ(found->OtherCase, c.otherCase) << c.written;
+    // Found and stamped by the same look at the file.
+    ASSERT_TRUE(found->Stamp) << c.written;
+    EXPECT_EQ(found->Stamp, StampOfPicture(found->Path)) << c.written;
   }
   EXPECT_FALSE(FindPicture(""));
 }
@@ -133,7 +136,9 @@ TEST(PictureFile, FifosAndDevicesAreEmptyFolderCannotBeOpened) {
   const std::string fifo = dir.file("pipe.bmp");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
-    ASSERT_TRUE(FindPicture(path)) << path;
+    const std::optional<FoundPicture> found = FindPicture(path);
+    ASSERT_TRUE(found) << path;
+    EXPECT_FALSE(found->Stamp) << path;  // read afresh at every show
     const PictureFile file(path);
     EXPECT_TRUE(file.empty()) << path;
     const PictureSize size = ReadBitmapSize(path);
