@@ -529,15 +529,12 @@ class Checker {
                 " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
       }
       if (!line.Visible) continue;
-      // The room the line has: beside a side picture, or the full width.
+      // A line that does not fit is never moved by its alignment: it starts
+      // where its room starts.
+      const int room = line.Room;
+      const int start = line.Left;
+      const int end = start + room;
       const bool side = picture.Visible && placement != brv::PicturePlacement::Center;
-      const int start = side && placement == brv::PicturePlacement::Left
-                            ? brv::kMargin + picture.Width + brv::kSideGap
-                            : brv::kMargin;
-      const int end = side && placement == brv::PicturePlacement::Right
-                          ? width - brv::kMargin - picture.Width - brv::kSideGap
-                          : width - brv::kMargin;
-      const int room = end - start;
       const brv::BrokenLine* widest = nullptr;
       for (const brv::BrokenLine& b : line.Lines) {
         if (b.width > room && (widest == nullptr || b.width > widest->width)) widest = &b;

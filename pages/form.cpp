@@ -195,6 +195,7 @@ void IntroForm::LayoutLine(int i, const LineEntry& line, const PictureEntry& pic
 
 void IntroForm::SetLineCaption(LineView& line, const LineEntry& entry, int available) {
   line.Text = entry.Text;
+  line.Room = available;
   LineBox box = window_.MeasureLine(line.Text, available, line.Style);
   line.Width = box.Width;
   line.Height = box.Height;

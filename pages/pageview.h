@@ -30,6 +30,9 @@ struct LineView {
   LineColor Color = LineColor::Black;
   int Cursor = crDefault;
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  // The width the line was given to fit in: between the margins, less a side
+  // picture and its gap. A box wider than this could not be broken to fit.
+  int Room = 0;
   std::vector<BrokenLine> Lines;  // what the window draws, as MeasureLine broke it
 };
 

@@ -255,6 +255,7 @@ TEST_P(PlacementTest, PlacesThePair) {
   EXPECT_EQ(Line(1).Left, c.lineLeft);
   ASSERT_FALSE(window.measured.empty());
   EXPECT_EQ(window.measured[0].width, c.available);
+  EXPECT_EQ(Line(1).Room, c.available);  // kept for those who judge the line's fit
   EXPECT_EQ(Pic(1).Visible, c.picture.find('@') != std::string::npos);
   if (Pic(1).Visible) {
     EXPECT_EQ(Pic(1).Left, c.picLeft);
