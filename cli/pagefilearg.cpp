@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "cmdline.h"
+#include "fd.h"
 #include "number.h"
 #include "pagegraph.h"
 
@@ -40,9 +41,8 @@ std::string PageFileProblem(const PageFileArg& file) {
     return std::string("the page file cannot be read: ") + std::strerror(errno);
   }
   if (S_ISDIR(st.st_mode)) return "this is a folder, not a page file";
-  const int fd = ::open(file.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string("the page file cannot be read: ") + std::strerror(errno);
-  ::close(fd);
+  const brv::Fd fd(::open(file.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return std::string("the page file cannot be read: ") + std::strerror(errno);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <string_view>
 
+#include "fd.h"
 #include "keycolour.h"
 #include "picturereader.h"
 #include "window.h"
@@ -14,11 +15,10 @@ namespace brvcli {
 
 std::string SniffPictureFormat(const std::string& path) {
   // Not blocking: the reader has already refused anything but a file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+  const brv::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return {};
   char head[12] = {};
-  const ssize_t got = ::read(fd, head, sizeof head);
-  ::close(fd);
+  const ssize_t got = ::read(fd.get(), head, sizeof head);
   if (got <= 0) return {};
   const std::string_view h(head, static_cast<std::size_t>(got));
   const auto starts = [&](std::string_view magic) { return h.substr(0, magic.size()) == magic; };

@@ -22,6 +22,7 @@
 #include "check.h"
 #include "cmdline.h"
 #include "dump.h"
+#include "fd.h"
 #include "number.h"
 #include "pagefilearg.h"
 #include "pagegraph.h"
@@ -62,12 +63,13 @@ std::string FormatList() {
 bool OpenOutput(QFile& file, const std::string& path, std::ostream& err) {
   struct stat st {};
   bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-  const int fd = regular ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666) : -1;
-  if (fd >= 0) regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (fd >= 0 && regular && ::ftruncate(fd, 0) == 0 &&
-      file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+  brv::Fd fd(regular ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666) : -1);
+  if (fd) regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (fd && regular && ::ftruncate(fd.get(), 0) == 0 &&
+      file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    fd.release();  // the file closes it now
     return true;
-  if (fd >= 0 && !file.isOpen()) ::close(fd);
+  }
   err << "brvintro-pages: cannot write " << path << (regular ? "" : ": it is not a regular file") << "\n";
   return false;
 }
@@ -146,22 +148,22 @@ const char* SeverityName(Severity s) {
 // own that a new run may remove. Nothing for a file that is not our index.
 std::set<std::int32_t> PagesOfIndex(const fs::path& path) {
   std::set<std::int32_t> pages;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return pages;
+  const brv::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return pages;
   struct stat st {};
   std::string text;
   constexpr std::size_t kIndexMax = 64 << 20;  // far more than any tour's index
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kIndexMax) {
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) <= kIndexMax) {
     text.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
       if (n <= 0 && !(n < 0 && errno == EINTR)) break;
       if (n > 0) got += static_cast<std::size_t>(n);
     }
     text.resize(got);
   }
-  ::close(fd);
   constexpr std::string_view kStart = "<img src=\"page-";
   for (std::size_t at = text.find(kStart); at != std::string::npos; at = text.find(kStart, at + 1)) {
     const std::size_t begin = at + kStart.size();
