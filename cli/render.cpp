@@ -132,18 +132,6 @@ std::string Html(std::string_view utf8) {
 std::string ImageName(std::int32_t n) { return "page-" + std::to_string(n) + ".png"; }
 std::string Anchor(std::int32_t n) { return "page-" + std::to_string(n); }
 
-const char* SeverityName(Severity s) {
-  switch (s) {
-    case Severity::Error:
-      return "error";
-    case Severity::Warning:
-      return "warning";
-    case Severity::Note:
-      break;
-  }
-  return "note";
-}
-
 // The pages whose pictures an index written earlier shows: the files of its
 // own that a new run may remove. Nothing for a file that is not our index.
 std::set<std::int32_t> PagesOfIndex(const fs::path& path) {

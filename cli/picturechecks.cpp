@@ -1,0 +1,115 @@
+#include "picturechecks.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "checktext.h"
+#include "cmdline.h"
+#include "pagegraph.h"
+#include "picturefile.h"
+#include "text.h"
+
+namespace brvcli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsPlainFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+const PictureFacts& PictureChecks::factsOf(const std::string& onDisk) {
+  auto it = facts_.find(onDisk);
+  if (it == facts_.end()) it = facts_.emplace(onDisk, ReadPictureFacts(onDisk)).first;
+  return it->second;
+}
+
+void PictureChecks::checkPage(std::int32_t n, const ScannedSection& s) {
+  const brv::PageEntry& page = pages_.entries.at(n);
+  const std::string folder = fs::path(pages_.file).parent_path().string();
+  for (int i = 1; i <= brv::kPageItems; ++i) {
+    const std::string& path = page.Pictures[static_cast<std::size_t>(i - 1)].Path;
+    if (path.empty()) continue;
+    const Place at = PlaceOfKeyIn(s, brv::PictureKey(i));
+    const std::string onDisk = brv::PicturePathOnDisk(path);
+    pictures_.insert(onDisk);
+    if (const std::optional<brv::FoundPicture> found = brv::FindPicture(path)) {
+      const PictureFacts& facts = factsOf(found->Path);
+      checkReadable(i, s, path, found->Path, facts);
+      if (!facts.error.empty()) continue;
+      if (!IsPlainFile(found->Path)) {
+        out_.warning(at, "picture " + Quoted(path, 200) +
+                             " is not a plain file (a FIFO, a device or a socket) " +
+                             "and shows as an empty picture");
+      } else if (found->OtherCase) {
+        out_.note(at, "picture " + Quoted(path, 200) + " is found as " + Quoted(found->Path, 200) +
+                          ", in other letter case");
+      }
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(onDisk, ec)) {
+      out_.error(at, "picture " + Quoted(path, 200) + " is a folder, not a picture file");
+      continue;
+    }
+    if (path.find('\\') != std::string::npos && brv::IsExistingFile(path)) {
+      out_.warning(at, "picture " + Quoted(path, 200) + " is read as " + Quoted(onDisk, 200) +
+                           ", which is missing; the file that exists is named " + Quoted(path, 200) +
+                           " with a backslash in its name");
+      continue;
+    }
+    missing_.insert(onDisk);
+    if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk))
+      besideFile_.insert(onDisk);
+    out_.error(at, "picture file " + Quoted(path, 200) + " is missing");
+  }
+}
+
+void PictureChecks::checkReadable(int i, const ScannedSection& s, const std::string& path,
+                                  const std::string& onDisk, const PictureFacts& facts) {
+  const Place at = PlaceOfKeyIn(s, brv::PictureKey(i));
+  if (!facts.error.empty()) {
+    std::string message = facts.error;
+    if (!facts.realFormat.empty()) {
+      message += ": it is a " + facts.realFormat +
+                 " file, and pictures must be BMP. Convert it, for example with \"convert " +
+                 brv::DecodeText(onDisk) + " BMP3:" + brv::DecodeText(onDisk) +
+                 "\" (ImageMagick) or by saving it as BMP in an image editor";
+    }
+    const std::string item = std::to_string(i);
+    out_.error(at, message + ". The page stops here: " +
+                       (i < brv::kPageItems ? "L" + item + ", B" + item + " and every later line and picture"
+                                            : "L" + item + " and B" + item) +
+                       " of the page do not show");
+    return;
+  }
+  if (facts.invisible()) {
+    out_.warning(at,
+                 "picture " + Quoted(path, 200) + " shows nothing: every pixel has its transparent colour " +
+                     Hex(facts.keyColour) + " (the colour of its bottom-left pixel), yet it takes " +
+                     std::to_string(facts.width) + " x " + std::to_string(facts.height) + " pixels of room");
+  } else if (facts.transparentByAccident()) {
+    const std::int64_t all = std::int64_t{facts.width} * facts.height;
+    out_.warning(at, "picture " + Quoted(path, 200) + ": its bottom-left pixel's colour " +
+                         Hex(facts.keyColour) + " is not the colour around the drawing, yet " +
+                         std::to_string((all - facts.shownPixels) * 100 / all) +
+                         "% of the picture has it and does not show: that colour is transparent everywhere");
+  }
+}
+
+std::optional<std::string> PictureChecks::missingNote() const {
+  if (missing_.size() < 2 || missing_.size() * 2 <= pictures_.size()) return std::nullopt;
+  std::string note = std::to_string(missing_.size()) + " of " + Plural(pictures_.size(), "picture") +
+                     " are missing; picture paths are read from the current folder (" +
+                     brv::CurrentDirectory() +
+                     "), as the program reads them: run check in the folder the program runs in";
+  if (!besideFile_.empty())
+    note += " (" + std::to_string(besideFile_.size()) + " of them are in the page file's folder)";
+  return note;
+}
+
+}  // namespace brvcli
