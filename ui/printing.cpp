@@ -83,7 +83,7 @@ const char* MessageOf(PrintStatus status) {
 
 }  // namespace
 
-void PrintWindow(QWidget* window) {
+void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout) {
   QString why;
   const BrvPrintEntry entry = LoadEntry(&why);
   if (!entry) {
@@ -91,7 +91,9 @@ void PrintWindow(QWidget* window) {
     std::fprintf(stderr, "brvintro: cannot load the printing module: %s\n", qPrintable(why));
     throw PrintError(kPrinterNotValid);
   }
-  if (const char* message = MessageOf(static_cast<PrintStatus>(entry(window)))) throw PrintError(message);
+  if (const char* message =
+          MessageOf(static_cast<PrintStatus>(entry(window, static_cast<int>(reachTimeout.count())))))
+    throw PrintError(message);
 }
 
 bool PrintHandOverPending() {

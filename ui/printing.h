@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <stdexcept>
 
 class QWidget;
@@ -17,6 +18,10 @@ inline constexpr const char* kPrinterNotValid = "Printer selected is not valid";
 inline constexpr const char* kPrintingInProgress = "Printing in progress";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 
+// A healthy print server answers the look-up of the default printer in
+// milliseconds; one that has not answered in this time counts as none.
+inline constexpr std::chrono::milliseconds kPrintReachTimeout{5000};
+
 // Prints the window as it looks now on one page of the default printer,
 // scaled to fit the printable area at its top-left corner. Talking to the
 // print system happens off the GUI thread; meanwhile this runs the event loop,
@@ -26,9 +31,9 @@ inline constexpr const char* kOutOfMemory = "Out of memory";
 // beside the program or from its library folder; a module that cannot be
 // loaded shows as kPrinterNotValid, with the cause on standard error.
 // A print server that takes the connection but never answers counts as no
-// default printer after a few seconds. When the application quits during a
+// default printer after reachTimeout. When the application quits during a
 // hand-over, the print returns at once and shows nothing.
-void PrintWindow(QWidget* window);
+void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout = kPrintReachTimeout);
 
 // True while a print is still with the print system, also one no press waits
 // for any more: the program then ends without waiting for it.

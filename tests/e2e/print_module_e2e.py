@@ -131,7 +131,7 @@ class ModuleTest(unittest.TestCase):
             ("not a library", ".", garbage, NOT_VALID, "libbrvprint.so"),
             # A real library, but not ours: no entry point.
             ("without the entry point", ".", library_of_the_program("libz.so"), NOT_VALID,
-             "brvPrintWindowV1"),
+             "brvPrintWindowV2"),
             # Loading a FIFO would wait for a writer for ever.
             ("a FIFO in its place", ".", make_fifo, NOT_VALID, "is not a regular file"),
             ("a folder in its place", ".", make_folder, NOT_VALID, "is not a regular file"),

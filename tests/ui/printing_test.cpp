@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -54,9 +55,10 @@ class PrintingTest : public ::testing::Test {
   }
   QString socketPath() const { return dir_.filePath("cups.sock"); }
 
-  static std::string MessageOf(QWidget* window) {
+  static std::string MessageOf(QWidget* window,
+                               std::chrono::milliseconds reachTimeout = brv::kPrintReachTimeout) {
     try {
-      brv::PrintWindow(window);
+      brv::PrintWindow(window, reachTimeout);
     } catch (const brv::PrintError& e) {
       return e.what();
     }
@@ -175,7 +177,13 @@ bool EndsOnceTheServerGoes(SilentServer& silent) {
 TEST_F(PrintingTest, AServerThatNeverAnswersCountsAsNoDefaultPrinter) {
   SilentServer silent(socketPath());
   ASSERT_TRUE(silent.listening());
-  EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
+  // The program waits 5 s; a shorter wait shows the same in less time.
+  constexpr std::chrono::milliseconds reach{300};
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(MessageOf(&window_, reach), "There is no default printer currently selected");
+  // Qt's coarse timers may fire up to 5 % early.
+  EXPECT_GE(clock.elapsed(), reach.count() * 9 / 10) << "gave up before the wait was over";
   EXPECT_GT(silent.connections(), 0) << "the print system never asked";
   EXPECT_FALSE(silent.gaveUp()) << "the print waited for the server to go";
   // A print given up on is still with the print system until the server

@@ -134,10 +134,6 @@ int DefaultResolution(const QString& printerName) {
   return dpi;
 }
 
-// A healthy print server answers the look-up of the default printer in
-// milliseconds; one that has not answered in this time counts as none.
-constexpr int kReachTimeoutMs = 5000;
-
 // Workers that have not ended yet, abandoned ones included.
 std::atomic<int> runningWorkers{0};
 
@@ -185,7 +181,7 @@ std::optional<PrintStatus> HandOverCaught(HandOverJob& job) noexcept {
   }
 }
 
-PrintStatus PrintWindow(QWidget* window) {
+PrintStatus PrintWindow(QWidget* window, int reachTimeoutMs) {
   if (BusyMarker::Present()) return PrintStatus::InProgress;
   BusyMarker busy;
   auto job = std::make_shared<HandOverJob>(CaptureClientArea(window));
@@ -213,7 +209,7 @@ PrintStatus PrintWindow(QWidget* window) {
   });
   ++runningWorkers;
   worker->start();
-  deadline.start(kReachTimeoutMs);
+  deadline.start(reachTimeoutMs);
   for (;;) {
     woken = Woken::Otherwise;
     loop.exec();
@@ -237,9 +233,9 @@ PrintStatus PrintWindow(QWidget* window) {
 }  // namespace
 }  // namespace brv
 
-int brvPrintWindowV1(QWidget* window) noexcept {
+int brvPrintWindowV2(QWidget* window, int reachTimeoutMs) noexcept {
   try {
-    return static_cast<int>(brv::PrintWindow(window));
+    return static_cast<int>(brv::PrintWindow(window, reachTimeoutMs));
   } catch (const std::bad_alloc&) {
     return static_cast<int>(brv::PrintStatus::OutOfMemory);
   } catch (...) {

@@ -23,10 +23,13 @@ enum class PrintStatus : int {
 
 // The symbol carries the version of this interface: a module from another
 // build of different shape is not found rather than called wrongly.
-#define BRV_PRINT_ENTRY "brvPrintWindowV1"
-using BrvPrintEntry = int (*)(QWidget* window);
+// A print server that has not answered the look-up of the default printer
+// within reachTimeoutMs counts as none.
+#define BRV_PRINT_ENTRY "brvPrintWindowV2"
+using BrvPrintEntry = int (*)(QWidget* window, int reachTimeoutMs);
 
-extern "C" __attribute__((visibility("default"))) int brvPrintWindowV1(QWidget* window) noexcept;
+extern "C" __attribute__((visibility("default"))) int brvPrintWindowV2(QWidget* window,
+                                                                       int reachTimeoutMs) noexcept;
 
 // 1 while a hand-over is still with the print system, also one that no press
 // waits for any more; 0 otherwise.
