@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFontMetrics>
 #include <QMetaObject>
 #include <QStringList>
 #include <algorithm>
@@ -119,43 +118,6 @@ class CheckBoxAccessible : public QAccessibleWidget {
   CheckBox* box() const { return static_cast<CheckBox*>(widget()); }
 };
 
-// The text a line offers, and where each stretch of it is drawn: its broken
-// lines one after the other with a blank between them and a tab between the
-// stretches of a line, or a plain label's caption.
-struct LineText {
-  struct Run {
-    int start = 0;  // offset into text
-    int length = 0;
-    QPoint origin;  // top left of the run's first character, in the line
-  };
-  QString text;
-  std::vector<Run> runs;
-};
-
-LineText Lay(const TextLine& line) {
-  LineText out;
-  if (line.brokenLines().empty()) {
-    out.text = ShownMnemonicText(line.text());
-    out.runs.push_back({0, static_cast<int>(out.text.size()), QPoint(0, 0)});
-    return out;
-  }
-  // Drawn one pixel in from the box, one font line apart (TextLine::paintEvent).
-  const int lineHeight = QFontMetrics(line.font()).height();
-  for (std::size_t k = 0; k < line.brokenLines().size(); ++k) {
-    if (k > 0) out.text += QLatin1Char(' ');
-    const std::vector<TextRun>& runs = line.brokenLines()[k].runs;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (r > 0) out.text += QLatin1Char('\t');
-      const QString shown =
-          QString::fromUcs4(runs[r].text.data(), static_cast<qsizetype>(runs[r].text.size()));
-      out.runs.push_back({static_cast<int>(out.text.size()), static_cast<int>(shown.size()),
-                          QPoint(1 + runs[r].x, 1 + static_cast<int>(k) * lineHeight)});
-      out.text += shown;
-    }
-  }
-  return out;
-}
-
 // A line reads as a label, or as a link with the page it leads to, and offers
 // its text so that a screen reader can read it by word or by character.
 class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -172,7 +134,7 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name:
-        return NameOr(widget(), Lay(*line()).text);
+        return NameOr(widget(), line()->shown().text);
       case QAccessible::Description:
         if (isLink()) return QStringLiteral("Go to page %1").arg(line()->linkTarget());
         return QAccessibleWidget::text(t);
@@ -209,36 +171,25 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
 
   // Text: read only, no caret, no selection.
   QString text(int startOffset, int endOffset) const override {
-    const QString all = Lay(*line()).text;
+    const QString all = line()->shown().text;
     startOffset = std::clamp(startOffset, 0, static_cast<int>(all.size()));
     endOffset = endOffset < 0 ? static_cast<int>(all.size())
                               : std::clamp(endOffset, startOffset, static_cast<int>(all.size()));
     return all.mid(startOffset, endOffset - startOffset);
   }
-  int characterCount() const override { return static_cast<int>(Lay(*line()).text.size()); }
+  int characterCount() const override { return static_cast<int>(line()->shown().text.size()); }
 
   QRect characterRect(int offset) const override {
-    const LineText laid = Lay(*line());
-    const QFontMetrics fm(line()->font());
-    for (const LineText::Run& run : laid.runs) {
-      if (offset < run.start || offset >= run.start + run.length) continue;
-      const int left = fm.horizontalAdvance(laid.text.mid(run.start, offset - run.start));
-      const int right = fm.horizontalAdvance(laid.text.mid(run.start, offset - run.start + 1));
-      const QPoint topLeft = line()->mapToGlobal(run.origin + QPoint(left, 0));
-      return {topLeft, QSize(right - left, fm.height())};
-    }
-    return {};  // the blank or tab between two runs is not drawn
+    const QRect box = line()->characterBox(line()->shown(), offset);
+    return box.isEmpty() ? QRect() : QRect(line()->mapToGlobal(box.topLeft()), box.size());
   }
 
   int offsetAtPoint(const QPoint& point) const override {
-    const LineText laid = Lay(*line());
-    const QFontMetrics fm(line()->font());
+    const TextLine::Shown shown = line()->shown();
     const QPoint p = line()->mapFromGlobal(point);
-    for (const LineText::Run& run : laid.runs) {
-      if (p.y() < run.origin.y() || p.y() >= run.origin.y() + fm.height() || p.x() < run.origin.x()) continue;
-      for (int i = 0; i < run.length; ++i) {
-        if (p.x() < run.origin.x() + fm.horizontalAdvance(laid.text.mid(run.start, i + 1)))
-          return run.start + i;
+    for (const TextLine::Run& run : shown.runs) {
+      for (int i = run.start; i < run.start + run.length; ++i) {
+        if (line()->characterBox(shown, i).contains(p)) return i;
       }
     }
     return -1;

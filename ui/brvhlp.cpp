@@ -112,14 +112,14 @@ void TfrmHelp::showEvent(QShowEvent* event) {
   } catch (const std::exception& e) {
     startPageError_ = e.what();
   }
-  CenterOnScreen();
+  CentreOnScreen();
   if (!startPageError_.empty()) {
     const QString failure = QString::fromStdString(startPageError_);
     QTimer::singleShot(0, this, [this, failure] { ShowErrorReport(this, failure); });
   }
 }
 
-void TfrmHelp::CenterOnScreen() { CentreByFrame(this); }
+void TfrmHelp::CentreOnScreen() { CentreByFrame(this); }
 
 void TfrmHelp::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
@@ -202,6 +202,9 @@ int TfrmHelp::BottomBarHeight() const { return ui_->BotPanel->height(); }
 int TfrmHelp::WindowHeight() const { return height(); }
 
 void TfrmHelp::Present(const PageView& view) {
+  // A line keeps no focus across a page change: the new page starts from
+  // its pane, as the window did, and a screen reader reads it from there.
+  if (std::find(lines_.begin(), lines_.end(), focusWidget()) != lines_.end()) ui_->TopPanel->setFocus();
   accessiblePages_.Changing(ui_->TopPanel, ui_->BotPanel);
   if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
   ui_->Title->setText(Shown(view.TitleText));

@@ -69,7 +69,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   void FormCreate(const std::vector<std::string>& args);
   void FormShow();
   void FormKeyPress(char& key);
-  void CenterOnScreen();
+  void CentreOnScreen();
   QFont lineFont(LineStyle style) const;
   const QtFontMetrics& lineMetrics(LineStyle style) const;
 

@@ -222,32 +222,36 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
 TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   auto w = open();
   QWidget* top = w->findChild<QWidget*>("TopPanel");
-  QWidget* bot = w->findChild<QWidget*>("BotPanel");
   QWidget* box = w->findChild<QWidget*>("DontShow");
-  // The chain holds the three in the window's tab order.
-  std::vector<QWidget*> chain;
-  for (QWidget* c = top; chain.size() < 64; c = c->nextInFocusChain()) {
-    if (c == top || c == bot || c == box) chain.push_back(c);
-    if (c->nextInFocusChain() == top) break;
-  }
-  EXPECT_EQ(chain, (std::vector<QWidget*>{top, bot, box}));
-  EXPECT_EQ(of(w.get(), "TopPanel")->role(), QAccessible::Pane);
-
-  // TopPanel has the focus at the start; Tab goes to the check box (the
-  // bottom panel only holds controls) and back.
+  QWidget* link = w->findChild<QWidget*>("T2");
+  // Tab walks the page's pane, its links in page order (a line styled as
+  // plain text is none, whatever its target), the check box, and back;
+  // Shift+Tab the other way round.
+  auto walk = [&](Qt::KeyboardModifiers modifiers, int steps) {
+    std::vector<QWidget*> seen{QApplication::focusWidget()};
+    for (int i = 0; i < steps; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+      seen.push_back(QApplication::focusWidget());
+    }
+    return seen;
+  };
   EXPECT_EQ(QApplication::focusWidget(), top);
   EXPECT_TRUE(of(w.get(), "TopPanel")->state().focused);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), box);
-  EXPECT_TRUE(of(w.get(), "DontShow")->state().focused);
-  EXPECT_FALSE(of(w.get(), "TopPanel")->state().focused);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), top);
+  EXPECT_EQ(walk(Qt::NoModifier, 3), (std::vector<QWidget*>{top, link, box, top}));
+  EXPECT_EQ(walk(Qt::ShiftModifier, 3), (std::vector<QWidget*>{top, box, link, top}));
 
-  // Where the box is hidden, Tab has nowhere else to go.
+  // What a screen reader is told of the focused link.
+  QTest::keyClick(top, Qt::Key_Tab);
+  EXPECT_TRUE(of(w.get(), "T2")->state().focusable);
+  EXPECT_TRUE(of(w.get(), "T2")->state().focused);
+  EXPECT_FALSE(of(w.get(), "TopPanel")->state().focused);
+  EXPECT_FALSE(of(w.get(), "T3")->state().focusable);
+  QTest::keyClick(link, Qt::Key_Tab);
+  EXPECT_TRUE(of(w.get(), "DontShow")->state().focused);
+
+  // Page 2 hides the box and has one link, its third line.
   press(w.get(), "Next");
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), top);
+  EXPECT_EQ(walk(Qt::NoModifier, 2), (std::vector<QWidget*>{top, w->findChild<QWidget*>("T3"), top}));
 }
 
 TEST_F(AccessibilityTest, ActionsReturnBeforeTheirCommandRuns) {

@@ -397,5 +397,64 @@ TEST_F(WindowTest, UnwritableSettingsKeepTheNewCheckMark) {
   EXPECT_TRUE(w->isVisible());
 }
 
+// Links by keyboard: Tab reaches them, Space follows the focused one as a
+// click does, and Enter, Backspace and Escape keep their own meaning there.
+TEST_F(WindowTest, FocusedLinkFollowsOnSpaceOnlyAndShowsAMark) {
+  WriteFile(pages(),
+            "[P1]\nTitle=One\nNext=3\nBack=0\nL1=Plain\nL2=@2,To two\n"
+            "[P2]\nTitle=Two\nL1=@1,Home\n[P3]\nTitle=Three\n");
+  struct Case {
+    Qt::Key key;
+    const char* page;  // what shows after the key, "" when the window closed
+  };
+  for (const Case& c : {Case{Qt::Key_Space, "- 2 -"}, Case{Qt::Key_Return, "- 3 -"},
+                        Case{Qt::Key_Backspace, "- 1 -"}, Case{Qt::Key_Escape, ""}}) {
+    auto w = open();
+    auto* top = child<QWidget>(w.get(), "TopPanel");
+    auto* link = child<QWidget>(w.get(), "T2");
+    ASSERT_EQ(QApplication::focusWidget(), top);
+    QTest::keyClick(top, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), link);
+    press(w.get(), c.key);
+    if (*c.page == '\0') {
+      EXPECT_FALSE(w->isVisible()) << c.key;
+      continue;
+    }
+    EXPECT_EQ(w->form().view().PageNumberText, c.page) << c.key;
+    // A new page starts from its pane; a key that changed nothing left the focus.
+    EXPECT_EQ(QApplication::focusWidget(), w->form().view().PageNumberText == "- 1 -" ? link : top) << c.key;
+  }
+
+  auto w = open();
+  auto* link = child<QWidget>(w.get(), "T2");
+  // A click follows the link without taking the focus.
+  QTest::mouseClick(link, Qt::LeftButton, {}, centre(link));
+  EXPECT_EQ(w->form().view().PageNumberText, "- 2 -");
+  EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(w.get(), "TopPanel"));
+  // A held Space follows once, as one click does.
+  press(w.get(), Qt::Key_Tab);
+  auto* home = child<QWidget>(w.get(), "T1");
+  ASSERT_EQ(QApplication::focusWidget(), home);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QApplication::sendEvent(home, &repeat);
+  EXPECT_EQ(w->form().view().PageNumberText, "- 2 -");
+
+  // The mark shows only while the link has the focus, and only on the line.
+  const QImage before = w->grab().toImage();
+  press(w.get(), Qt::Key_Tab);  // away: page 2 shows no check box, so back to the pane
+  const QImage after = w->grab().toImage();
+  press(w.get(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), home);
+  const QImage focused = w->grab().toImage();
+  EXPECT_NE(before, after);
+  EXPECT_EQ(focused, before);
+  QRect changed;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != focused.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  EXPECT_TRUE(home->geometry().translated(home->parentWidget()->mapTo(w.get(), QPoint())).contains(changed))
+      << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+}
+
 }  // namespace
 }  // namespace brv

@@ -2,9 +2,12 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "mnemonic.h"
 
@@ -40,6 +43,12 @@ void TextLine::nameChanged() {
   QAccessible::updateAccessibility(&event);
 }
 
+void TextLine::setLinkTarget(int page) {
+  linkTarget_ = page;
+  // Tab reaches a link; a click follows it without taking the focus.
+  setFocusPolicy(page > 0 ? Qt::TabFocus : Qt::NoFocus);
+}
+
 void TextLine::setAutoSize(bool on) {
   autoSize_ = on;
   fitText();
@@ -62,47 +71,92 @@ void TextLine::fitText() {
   if (autoSize_ && !text_.isEmpty()) resize(sizeHint());
 }
 
+TextLine::Shown TextLine::shown() const {
+  Shown out;
+  if (lines_.empty()) {
+    out.text = ShownMnemonicText(text_);
+    out.runs.push_back({0, static_cast<int>(out.text.size()), QPoint(0, 0), {}});
+    return out;
+  }
+  // One pixel in from the box, one font line apart, as measured.
+  const int lineHeight = QFontMetrics(font()).height();
+  for (std::size_t k = 0; k < lines_.size(); ++k) {
+    if (k > 0) out.text += QLatin1Char(' ');
+    for (std::size_t r = 0; r < lines_[k].runs.size(); ++r) {
+      if (r > 0) out.text += QLatin1Char('\t');
+      const TextRun& run = lines_[k].runs[r];
+      Run shown{
+          static_cast<int>(out.text.size()), 0, QPoint(1 + run.x, 1 + static_cast<int>(k) * lineHeight), {}};
+      for (std::size_t i : run.underlined) {
+        // Offsets count UTF-16 units, as the text does.
+        if (i < run.text.size())
+          shown.marked.push_back(
+              shown.start +
+              static_cast<int>(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i)).size()));
+      }
+      out.text += QString::fromUcs4(run.text.data(), static_cast<qsizetype>(run.text.size()));
+      shown.length = static_cast<int>(out.text.size()) - shown.start;
+      out.runs.push_back(std::move(shown));
+    }
+  }
+  return out;
+}
+
+QRect TextLine::characterBox(const Shown& shown, int offset) const {
+  const QFontMetrics fm(font());
+  for (const Run& run : shown.runs) {
+    if (offset < run.start || offset >= run.start + run.length) continue;
+    const QString s = shown.text.mid(run.start, run.length);
+    const int at = offset - run.start;
+    const int size = s.at(at).isHighSurrogate() && at + 1 < s.size() ? 2 : 1;
+    const int left = fm.horizontalAdvance(s.left(at));
+    const int right = fm.horizontalAdvance(s.left(at + size));
+    return {run.origin + QPoint(left, 0), QSize(right - left, fm.height())};
+  }
+  return {};
+}
+
 void TextLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
   p.setPen(textColor());
+  const Shown laid = shown();
+  const QFontMetrics fm(font());
   if (lines_.empty()) {
     if (!text_.isEmpty()) p.drawText(rect(), kLabelFlags, text_);
-    return;
-  }
-  // Same metrics as the measuring, so every run lands where it was measured.
-  const QFontMetrics fm(font());
-  QFont underlinedFont = font();
-  underlinedFont.setUnderline(true);
-  for (std::size_t k = 0; k < lines_.size(); ++k) {
-    const int top = 1 + static_cast<int>(k) * fm.height();
-    const int baseline = top + fm.ascent();
-    for (const TextRun& run : lines_[k].runs) {
-      const QString s = QString::fromUcs4(run.text.data(), static_cast<qsizetype>(run.text.size()));
-      const int x = 1 + run.x;
+  } else {
+    QFont underlinedFont = font();
+    underlinedFont.setUnderline(true);
+    for (const Run& run : laid.runs) {
+      const QString s = laid.text.mid(run.start, run.length);
+      const QPoint at(run.origin.x(), run.origin.y() + fm.ascent());
       // Prefixed characters: the same run drawn underlined, clipped to their
       // columns, so each pixel is drawn once and the glyphs stay where the
       // unbroken run puts them.
       QRegion marked;
-      for (std::size_t i : run.underlined) {
-        if (i >= run.text.size()) continue;
-        const int left = fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i)));
-        const int right =
-            fm.horizontalAdvance(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(i + 1)));
-        marked += QRect(x + left, top, right - left, fm.height());
-      }
+      for (int i : run.marked) marked += characterBox(laid, i);
       if (marked.isEmpty()) {
-        p.drawText(x, baseline, s);
+        p.drawText(at, s);
         continue;
       }
       p.setClipRegion(QRegion(rect()) - marked);
-      p.drawText(x, baseline, s);
+      p.drawText(at, s);
       p.setClipRegion(marked);
       p.setFont(underlinedFont);
-      p.drawText(x, baseline, s);
+      p.drawText(at, s);
       p.setFont(font());
       p.setClipping(false);
     }
+  }
+  if (hasFocus()) {
+    QRect around;
+    for (const Run& run : laid.runs)
+      around |=
+          QRect(run.origin, QSize(fm.horizontalAdvance(laid.text.mid(run.start, run.length)), fm.height()));
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = around.adjusted(-1, -1, 1, 1) & rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
   }
 }
 
@@ -114,6 +168,24 @@ void TextLine::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
   if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+// Keys come here only while the line has the focus. Space on a link follows
+// it, once per press, as a click does. Any key ends here: one that changed
+// the page has moved the focus to the pane around the line, which would
+// otherwise take the same key again.
+void TextLine::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && linkTarget_ > 0 && !event->isAutoRepeat()) emit clicked();
+}
+
+void TextLine::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TextLine::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void TextLine::changeEvent(QEvent* event) {
