@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import desktops  # noqa: E402
+import harness  # noqa: E402
 
 INTRO_SIZE = (549, 540)  # the sample's page 1 keeps the normal height
 # A second start must end at once, whatever the compositor does.
@@ -215,6 +216,60 @@ class GnomeLaunch:
 
     def native_activation_expected(self, d):
         return isinstance(d, desktops.GnomeShell)
+
+
+# Page 2 is taller than the default height; the heights and the pictures of
+# the screen tell the pages apart from outside.
+KEY_PAGES = """[P1]
+Title=One
+Back=0
+Next=3
+L1=Plain text
+L2=@2,To the tall page
+[P2]
+Title=Two
+Back=1
+{tall}
+L7=@3,To page three
+[P3]
+Title=Three
+L1=Third
+"""
+
+
+class KeyboardTest(harness.SessionTest):
+    """Links by keyboard in a real X server: Tab reaches a link and marks it,
+    Space follows it, Backspace on it still means Back."""
+
+    def test_tab_space_and_backspace_on_links(self):
+        pages = os.path.join(self.x.dir, "pages")
+        os.mkdir(pages)
+        with open(os.path.join(pages, "BRVIntro.ini"), "w") as f:
+            f.write(KEY_PAGES.format(tall="\n".join("L%d=Line %d\nB%d=pic.bmp" % (i, i, i) for i in range(1, 7))))
+        harness.write_bmp(os.path.join(pages, "pic.bmp"), 40, 60, (200, 30, 30))
+        p = self.x.start_intro(cwd=pages)
+        wid = p.window()
+        harness.wait_for(lambda: self.x.active_window() == int(wid), 10, what="the intro to take the focus")
+        first = self.x.screenshot_when(wid, lambda s: not s.one_colour(), "first.png")
+        height = lambda: self.x.geometry(wid)[3]
+        self.assertEqual(height(), 540)
+
+        # Keys go to the focused window, as a person types them.
+        self.x.type_keys("Tab")
+        marked = self.x.screenshot_when(wid, lambda s: s.pixels != first.pixels, "marked.png")
+        self.assertNotEqual(marked.pixels, first.pixels, "no focus mark on the link")
+        changed = [(x, y) for y in range(first.height) for x in range(first.width)
+                   if marked.pixel(x, y) != first.pixel(x, y)]
+        self.assertLess(max(y for _, y in changed) - min(y for _, y in changed), 25,
+                        "the mark is more than the link's line")
+
+        self.x.type_keys("space")
+        harness.wait_for(lambda: height() > 540, 10, what="Space to follow the link to the tall page")
+        self.x.type_keys("Tab", "BackSpace")  # the focused link leads to 3; Back is 1
+        harness.wait_for(lambda: height() == 540, 10, what="Backspace to go back")
+        back = self.x.screenshot_when(wid, lambda s: s.pixels == first.pixels, "back.png")
+        self.assertEqual(back.pixels, first.pixels, "not page 1 as it first showed: %s" % self.x.keep(back))
+        self.assertTrue(p.running())
 
 
 class OpenboxTest(DesktopCase, unittest.TestCase):
