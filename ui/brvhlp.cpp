@@ -112,6 +112,7 @@ void TfrmHelp::showEvent(QShowEvent* event) {
   } catch (const std::exception& e) {
     startPageError_ = e.what();
   }
+  NameIcon(this, QString::fromLatin1(kApplicationTitle));
   CentreOnScreen();
   if (!startPageError_.empty()) {
     const QString failure = QString::fromStdString(startPageError_);

@@ -333,6 +333,17 @@ void CentreByFrame(QWidget* window) {
   PlaceOnceFramed(window, c, id);
 }
 
+void NameIcon(QWidget* window, const QString& name) {
+  window->setWindowIconText(name);  // Qt sets _NET_WM_ICON_NAME only
+  xcb_connection_t* c = X11Connection();
+  if (c == nullptr) return;
+  const QByteArray latin1 = name.toLatin1();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, static_cast<uint32_t>(latin1.size()),
+                      latin1.constData());
+  xcb_flush(c);
+}
+
 void AskForFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) return;

@@ -8,6 +8,7 @@
 
 #include "singleinstance.h"
 
+class QString;
 class QWidget;
 
 namespace brv {
@@ -29,6 +30,10 @@ void ChoosePlatformForThisProcess();
 // transparent until it has been placed by the frame. Without a window
 // manager, or natively on Wayland, the frame is taken as none.
 void CentreByFrame(QWidget* window);
+
+// Names the window's task bar entry where a task bar shows the icon name
+// (_NET_WM_ICON_NAME, WM_ICON_NAME: IceWM), while the caption stays blank.
+void NameIcon(QWidget* window, const QString& name);
 
 // Asks the window manager for that frame at once (making the window), so
 // that its answer comes while the rest is made, not when CentreByFrame

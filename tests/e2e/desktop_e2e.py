@@ -100,6 +100,10 @@ class DesktopCase(DesktopBase):
         self.assert_focused_at_first_show(d)
         self.assertTrue(intro.above, "%s: not kept above" % d.name)
         self.assertEqual((intro.title or "").strip(), "", "%s: title bar text %r" % (d.name, intro.title))
+        # Task bars that show the icon name (IceWM) name the entry by it.
+        names = d.xprop("-id", d.xid("brvintro"), "_NET_WM_ICON_NAME", "WM_ICON_NAME")
+        for prop in ("_NET_WM_ICON_NAME(UTF8_STRING)", "WM_ICON_NAME(STRING)"):
+            self.assertIn('%s = "Brivant Intro"' % prop, names, d.name)
         self.assertTrue(d.opaque("brvintro"), "%s: the window stayed transparent" % d.name)
         self.assert_named_by_the_entry(d)
 
