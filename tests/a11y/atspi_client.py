@@ -110,9 +110,10 @@ class Scenario:
         ("backspace", ("key", "BackSpace"), ("panel", "Welcome")),
         ("link", ("action", "link", "Show me the table of contents", "Press"), ("panel", "Contents")),
         ("back-button", ("action", "push button", "Back", "Press"), ("panel", "Welcome")),
-        ("tab", ("key", "Tab"), ("check box", "Don't Show This Screen On Startup")),
+        ("tab", ("key", "Tab"), ("link", "Show me the table of contents")),
+        ("tab-to-check-box", ("key", "Tab"), ("check box", "Don't Show This Screen On Startup")),
         ("enter-on-check-box", ("key", "Return"), ("panel", "Contents")),
-        ("tab-without-check-box", ("key", "Tab"), None),
+        ("tab-without-check-box", ("key", "Tab"), ("link", "1.  What Brivant does")),
     ]
 
     def __init__(self):

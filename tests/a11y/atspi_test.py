@@ -14,7 +14,7 @@ PAGE_CHANGES = {  # step: the page pane that must take the focus
     "link": "Contents",
     "back-button": "Welcome",
     "enter-on-check-box": "Contents",
-    "backspace-after-print": "Welcome",
+    "backspace-after-print": "Welcome",  # typed on a focused link: still Back
 }
 
 
@@ -61,7 +61,7 @@ class AtspiTest(unittest.TestCase):
     def test_scenario_ran_to_its_end(self):
         self.assertNotIn("error", self.report)
         self.assertEqual(list(self.steps), ["start", "enter", "backspace", "link", "back-button", "tab",
-                                            "enter-on-check-box", "tab-without-check-box",
+                                            "tab-to-check-box", "enter-on-check-box", "tab-without-check-box",
                                             "backspace-after-print"])
 
     def test_long_lived_and_new_client_see_the_same_tree(self):
@@ -115,13 +115,18 @@ class AtspiTest(unittest.TestCase):
                 self.assertIn("Text", line["interfaces"])
                 self.assertEqual(line["text"], line["name"])
         links = [(c["name"], c["description"], c["actions"]) for c in lines if c["role"] == "link"]
-        self.assertEqual(links, [("%d.  %s" % (i + 1, t), "Go to page %d" % (i + 3), ["Press"])
+        # Tab reaches a link, so a screen reader may also focus it.
+        self.assertEqual(links, [("%d.  %s" % (i + 1, t), "Go to page %d" % (i + 3), ["Press", "SetFocus"])
                                  for i, t in enumerate(["What Brivant does", "Getting around", "Tips & tricks",
                                                         "A closer look", "You are ready"])])
 
-    def test_tab_moves_between_the_page_and_the_check_box_only(self):
-        self.assertEqual(self.steps["tab"]["focus"], ["check box \"Don't Show This Screen On Startup\""])
-        self.assertEqual(self.steps["tab-without-check-box"]["focus"], ["panel 'Contents'"])
+    def test_tab_moves_through_the_links_then_to_the_check_box(self):
+        self.assertEqual(self.steps["tab"]["focus"], ["link 'Show me the table of contents'"])
+        self.assertEqual(self.steps["tab-to-check-box"]["focus"], ["check box \"Don't Show This Screen On Startup\""])
+        self.assertEqual(self.steps["tab-without-check-box"]["focus"], ["link '1.  What Brivant does'"])
+        for step in ("tab", "tab-without-check-box"):
+            link = next(e for e in self.steps[step]["events"] if e[0] == "object:state-changed:focused" and e[2])
+            self.assertTrue(link[1].startswith("link "), link)
 
     def test_print_press_returns_while_its_message_box_opens(self):
         p = self.report["print"]
