@@ -23,37 +23,37 @@ t.check("samples exit", r.returncode, 0)
 t.check("samples output", r.stdout.decode(), "0 errors, 0 warnings in 7 pages\n")
 
 EXPECTED = """\
-pages.ini:3: warning: key "stray" lies before the first section and is never read
-pages.ini:5: warning: key "Titel" is never read (did you mean "Title"?)
-pages.ini:6: warning: the title is wider than the window: "world of deliberate faults" does not show
-pages.ini:7: warning: Next value "two" is not a number: it counts as 0, so Next is disabled and "Don't Show This" shows
-pages.ini:9: warning: L2 link "x" is not a number: it counts as 0 and the line is no link
-pages.ini:10: warning: L3 starts with "@" but has no ",": it is no link and shows "Go nowhere"
-pages.ini:11: warning: key "L11" is never read (lines and pictures go from 1 to 10)
-pages.ini:12: warning: key "L01" is never read (did you mean "L1"?)
-pages.ini:14: error: The picture file "bad.bmp" is not a valid bitmap. The page stops here: L2, B2 and every later line and picture of the page do not show
-pages.ini:15: error: picture file "missing.bmp" is missing
-pages.ini:16: note: picture "art\\Case.BMP" is found as "art/case.bmp", in other letter case
-pages.ini:17: warning: picture "sub\\name.bmp" is read as "sub/name.bmp", which is missing; the file that exists is named "sub\\name.bmp" with a backslash in its name
-pages.ini:18: warning: key "L0" is never read (lines and pictures go from 1 to 10)
-pages.ini:19: warning: key "# not a comment" is never read (a comment starts with ";")
-pages.ini:20: warning: key "L1" is given again; only the first, on line 8, is read
-pages.ini:21: warning: a line starting with "[" without "]" is neither a section nor a key and is never read
-pages.ini:22: warning: Back leads by default to page 2, which has no section (an empty page)
-pages.ini:23: warning: Next leads to page 9, which has no section (an empty page)
-pages.ini:24: warning: L1 links to page -4, which has no section (an empty page)
-pages.ini:25: warning: L2 is 264 characters long; only the first 255 show and "then more" is cut
-pages.ini:25: warning: L2: the word "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." is 1805 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1280 pixels past the right margin and is cut at the window's edge
-pages.ini:26: error: picture "folder" is a folder, not a picture file
-pages.ini:27: warning: section [p3] is given again; only the first, on line 22, is read
-pages.ini:28: warning: section [P03] is never read: page 3 reads [P3]
-pages.ini:29: warning: page 5 cannot be reached from page 1 by Next, Back or a link
-pages.ini:32: warning: the value of L1 is 4105 bytes long; only the first 4095 are read and "end is cut" is cut
-pages.ini:32: warning: L1 is 4094 characters long; only the first 255 show and "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is cut
-pages.ini:32: warning: L1: the word "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is 1841 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1316 pixels past the right margin and is cut at the window's edge
-pages.ini:33: warning: page 6 cannot be reached from page 1 by Next, Back or a link
-pages.ini:33: warning: Next leads by default to page 7, which has no section (an empty page)
-pages.ini:33: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
+pages.ini:3:1: warning: key "stray" lies before the first section and is never read
+pages.ini:5:1: warning: key "Titel" is never read (did you mean "Title"?)
+pages.ini:6:7: warning: the title is wider than the window: "world of deliberate faults" does not show
+pages.ini:7:6: warning: Next value "two" is not a number: it counts as 0, so Next is disabled and "Don't Show This" shows
+pages.ini:9:5: warning: L2 link "x" is not a number: it counts as 0 and the line is no link
+pages.ini:10:4: warning: L3 starts with "@" but has no ",": it is no link and shows "Go nowhere"
+pages.ini:11:1: warning: key "L11" is never read (lines and pictures go from 1 to 10)
+pages.ini:12:1: warning: key "L01" is never read (did you mean "L1"?)
+pages.ini:14:4: error: The picture file "bad.bmp" is not a valid bitmap. The page stops here: L2, B2 and every later line and picture of the page do not show
+pages.ini:15:4: error: picture file "missing.bmp" is missing
+pages.ini:16:4: note: picture "art\\Case.BMP" is found as "art/case.bmp", in other letter case
+pages.ini:17:4: warning: picture "sub\\name.bmp" is read as "sub/name.bmp", which is missing; the file that exists is named "sub\\name.bmp" with a backslash in its name
+pages.ini:18:1: warning: key "L0" is never read (lines and pictures go from 1 to 10)
+pages.ini:19:1: warning: key "# not a comment" is never read (a comment starts with ";")
+pages.ini:20:1: warning: key "L1" is given again; only the first, on line 8, is read
+pages.ini:21:1: warning: a line starting with "[" without "]" is neither a section nor a key and is never read
+pages.ini:22:1: warning: Back leads by default to page 2, which has no section (an empty page)
+pages.ini:23:6: warning: Next leads to page 9, which has no section (an empty page)
+pages.ini:24:5: warning: L1 links to page -4, which has no section (an empty page)
+pages.ini:25:259: warning: L2 is 264 characters long; only the first 255 show and "then more" is cut
+pages.ini:25:4: warning: L2: the word "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." is 1805 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1280 pixels past the right margin and is cut at the window's edge
+pages.ini:26:4: error: picture "folder" is a folder, not a picture file
+pages.ini:27:1: warning: section [p3] is given again; only the first, on line 22, is read
+pages.ini:28:1: warning: section [P03] is never read: page 3 reads [P3]
+pages.ini:29:1: warning: page 5 cannot be reached from page 1 by Next, Back or a link
+pages.ini:32:4099: warning: the value of L1 is 4105 bytes long; only the first 4095 are read and "end is cut" is cut
+pages.ini:32:259: warning: L1 is 4094 characters long; only the first 255 show and "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is cut
+pages.ini:32:4: warning: L1: the word "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is 1841 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1316 pixels past the right margin and is cut at the window's edge
+pages.ini:33:1: warning: page 6 cannot be reached from page 1 by Next, Back or a link
+pages.ini:33:1: warning: Next leads by default to page 7, which has no section (an empty page)
+pages.ini:33:1: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
 3 errors, 27 warnings, 1 note in 4 pages
 """
 
@@ -79,9 +79,9 @@ with tempfile.TemporaryDirectory() as folder:
     r = run(TOOL, ["check", "clean.ini"], folder)
     t.check("warnings only: exit", r.returncode, 0)
     t.check("warnings only: output", r.stdout.decode().splitlines(),
-            ['clean.ini:6: warning: page 2 cannot be reached from page 1 by Next, Back or a link',
-             'clean.ini:6: warning: Next leads by default to page 3, which has no section (an empty page)',
-             'clean.ini:7: warning: Back value "x" is not a number: it counts as 0, so Back is disabled'
+            ['clean.ini:6:1: warning: page 2 cannot be reached from page 1 by Next, Back or a link',
+             'clean.ini:6:1: warning: Next leads by default to page 3, which has no section (an empty page)',
+             'clean.ini:7:6: warning: Back value "x" is not a number: it counts as 0, so Back is disabled'
              ' and "Don\'t Show This" shows',
              '0 errors, 3 warnings in 2 pages'])
 
@@ -106,60 +106,65 @@ URL = "https://example.com/downloads/brivant/workbench/release-notes/the-latest-
 STOPS = ". The page stops here: L1, B1 and every later line and picture of the page do not show"
 FINDINGS = [
     ("a picture of one colour", "[P1]\nNext=0\nL1=Logo\nB1=solid.bmp\n",
-     ['p.ini:4: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
+     ['p.ini:4:4: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
       'colour of its bottom-left pixel), yet it takes 40 x 30 pixels of room']),
     ("a logo in the ground's colour", "[P1]\nNext=0\nL1=Logo\nB1=samewhite.bmp\n",
-     ['p.ini:4: warning: picture "samewhite.bmp" shows nothing: every pixel has its transparent colour #FFFFFF (the '
+     ['p.ini:4:4: warning: picture "samewhite.bmp" shows nothing: every pixel has its transparent colour #FFFFFF (the '
       'colour of its bottom-left pixel), yet it takes 32 x 16 pixels of room']),
     ("a corner that is not the ground", "[P1]\nNext=0\nL1=Logo\nB1=corner.bmp\n",
-     ['p.ini:4: warning: picture "corner.bmp": its bottom-left pixel\'s colour #000000 is not the colour around the '
+     ['p.ini:4:4: warning: picture "corner.bmp": its bottom-left pixel\'s colour #000000 is not the colour around the '
       'drawing, yet 25% of the picture has it and does not show: that colour is transparent everywhere']),
     ("a picture that shows", "[P1]\nNext=0\nL1=Logo\nB1=drawn.bmp\n", []),
     ("single ampersands", "[P1]\nTitle=Q & A\nNext=0\nL1=Tips & tricks for R&D\nL2=Press &Next\n"
      "L3=Fish &&chips\nL4=The end&\nL5=C,&&&Open\n",
-     ['p.ini:2: warning: Title: a single "&" is not shown and underlines the character after it: "Q & A" shows as '
+     ['p.ini:2:9: warning: Title: a single "&" is not shown and underlines the character after it: "Q & A" shows as '
       '"Q _A"; write "&&" for one "&"',
-      'p.ini:4: warning: L1: a single "&" is not shown and underlines the character after it: "Tips & tricks for '
+      'p.ini:4:9: warning: L1: a single "&" is not shown and underlines the character after it: "Tips & tricks for '
       'R&D" shows as "Tips _tricks for RD"; write "&&" for one "&"',
-      'p.ini:5: note: L2: "Press &Next" shows as "Press Next" with the letter after "&" underlined; write "&&" if '
+      'p.ini:5:10: note: L2: "Press &Next" shows as "Press Next" with the letter after "&" underlined; write "&&" if '
       'the "&" is meant to show',
-      'p.ini:7: warning: L4: a single "&" is not shown and underlines the character after it: "The end&" shows as '
+      'p.ini:7:11: warning: L4: a single "&" is not shown and underlines the character after it: "The end&" shows as '
       '"The end"; write "&&" for one "&"',
-      'p.ini:8: warning: L5: a single "&" is not shown and underlines the character after it: "&&&Open" shows as '
+      'p.ini:8:8: warning: L5: a single "&" is not shown and underlines the character after it: "&&&Open" shows as '
       '"&Open"; write "&&" for one "&"']),
     ("pictures wider than the page", "[P1]\nNext=0\nL1=Wide\nB1=wide.bmp\nL2=Side\nB2=L,wide560.bmp\n",
-     ['p.ini:4: warning: picture "wide.bmp" is 601 pixels wide and the page 549: 26 pixels at the left edge and 26 '
+     ['p.ini:4:4: warning: picture "wide.bmp" is 601 pixels wide and the page 549: 26 pixels at the left edge and 26 '
       'pixels at the right edge are cut off',
       # Beside a picture wider than the page, even a short word cannot fit.
-      'p.ini:5: warning: L2: the word "Side" is 27 pixels wide and cannot be broken, but the line has 0 pixels: it '
+      'p.ini:5:4: warning: L2: the word "Side" is 27 pixels wide and cannot be broken, but the line has 0 pixels: it '
       'runs 68 pixels past the right margin and is cut at the window\'s edge',
-      'p.ini:6: warning: picture "wide560.bmp" is 560 pixels wide and the page 549: 23 pixels at the right edge are '
+      'p.ini:6:6: warning: picture "wide560.bmp" is 560 pixels wide and the page 549: 23 pixels at the right edge are '
       'cut off']),
     ("a word wider than its line", f"[P1]\nNext=0\nL1=See {URL}\nL2=C,Short words only\nL3=At {URL}\n"
      "B3=R,side.bmp\n",
-     [f'p.ini:3: warning: L1: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
+     [f'p.ini:3:4: warning: L1: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
       '525 pixels: it runs 71 pixels past the right margin and is cut at the window\'s edge',
-      f'p.ini:5: warning: L3: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
+      f'p.ini:5:4: warning: L3: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
       '419 pixels: it runs 177 pixels into picture B3 and is cut at the window\'s edge']),
 ]
 for magic, kind in (("png.bmp", "PNG"), ("jpeg.bmp", "JPEG"), ("gif.bmp", "GIF")):
     FINDINGS.append((f"a {kind} named .bmp", f"[P1]\nNext=0\nL1=Shown? No\nB1={magic}\nL2=Nor this\n",
-                     [f'p.ini:4: error: The picture file "{magic}" is not a valid bitmap: it is a {kind} file, and '
+                     [f'p.ini:4:4: error: The picture file "{magic}" is not a valid bitmap: it is a {kind} file, and '
                       f'pictures must be BMP. Convert it, for example with "convert {magic} BMP3:{magic}" '
                       f'(ImageMagick) or by saving it as BMP in an image editor{STOPS}']))
 FINDINGS += [
     ("a page that shows nothing", "[P1]\nNext=2\nBack=0\nL1=Start\n[P2]\nNext=0\nL1=\nL2=C,_\nB3=gone.bmp\n"
      "B4=solid.bmp\n[P7]\nNext=0\n",
-     ['p.ini:5: warning: the page shows nothing at all: every line and picture is empty, blank, missing or '
+     ['p.ini:5:1: warning: the page shows nothing at all: every line and picture is empty, blank, missing or '
       'invisible, and it can be reached from page 1',
-      'p.ini:9: error: picture file "gone.bmp" is missing',
-      'p.ini:10: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
+      'p.ini:9:4: error: picture file "gone.bmp" is missing',
+      'p.ini:10:4: warning: picture "solid.bmp" shows nothing: every pixel has its transparent colour #FF00FF (the '
       'colour of its bottom-left pixel), yet it takes 40 x 30 pixels of room',
       # Not reachable: said so, and nothing about what it shows.
-      'p.ini:11: warning: page 7 cannot be reached from page 1 by Next, Back or a link',
-      'p.ini:11: warning: Back leads by default to page 6, which has no section (an empty page)']),
+      'p.ini:11:1: warning: page 7 cannot be reached from page 1 by Next, Back or a link',
+      'p.ini:11:1: warning: Back leads by default to page 6, which has no section (an empty page)']),
+    # The column counts characters from 1, after the blanks and the quote
+    # that are not part of the value.
+    ("a column after blanks and quotes", '[P1]\n  Next = "two"\nL1=x\n',
+     ['p.ini:2:11: warning: Next value "two" is not a number: it counts as 0, so Next is disabled and "Don\'t '
+      'Show This" shows']),
     ("a page with only its title", "[P1]\nTitle=Just a title\nNext=0\n",
-     ['p.ini:1: warning: the page shows only its title: every line and picture is empty, blank, missing or '
+     ['p.ini:1:1: warning: the page shows only its title: every line and picture is empty, blank, missing or '
       'invisible, and it can be reached from page 1']),
 ]
 
@@ -190,7 +195,7 @@ with tempfile.TemporaryDirectory() as folder:
         f.write("[P1]\nNext=2\nBack=-1   ; greyed out\nL1=x\n[P2]\nNext=0\nBack=1\nL1=y\n")
     r = run(TOOL, ["check", "p.ini"], folder)
     t.check("comment after a value", r.stdout.decode().splitlines(),
-            ['p.ini:3: warning: Back value "-1   ; greyed out" is not a number: it counts as 0, so Back is disabled '
+            ['p.ini:3:6: warning: Back value "-1   ; greyed out" is not a number: it counts as 0, so Back is disabled '
              'and "Don\'t Show This" shows (a comment stands on a line of its own, not after a value)',
              "0 errors, 1 warning in 2 pages"])
     guide = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "docs", "page-files.md")
@@ -229,9 +234,9 @@ ENCODINGS = [
 ]
 # Text in every encoding the intro reads gives the same findings.
 TEXT = "[P1]\nTitle=Gr\u00fc\u00dfe & more\nNext=0\nTitel=x\nL1=Caf\u00e9 \u2013 \u20ac5\n"
-SAME = ['p.ini:2: warning: Title: a single "&" is not shown and underlines the character after it: '
+SAME = ['p.ini:2:13: warning: Title: a single "&" is not shown and underlines the character after it: '
         '"Gr\u00fc\u00dfe & more" shows as "Gr\u00fc\u00dfe _more"; write "&&" for one "&"',
-        'p.ini:4: warning: key "Titel" is never read (did you mean "Title"?)']
+        'p.ini:4:1: warning: key "Titel" is never read (did you mean "Title"?)']
 for what, data in (("UTF-8", TEXT.encode("utf-8")), ("UTF-8 with a byte order mark", TEXT.encode("utf-8-sig")),
                    ("UTF-16 little-endian with a byte order mark", TEXT.encode("utf-16")),
                    ("UTF-16 big-endian with a byte order mark", b"\xfe\xff" + TEXT.encode("utf-16-be")),
@@ -243,7 +248,7 @@ BLANKS = "[ P1 ]\r\nL1=Hi\r\nNext=2\r\n[\tP2\t]\r\nL1=There\r\nNext=0\r\n[P 6]\r
 for what, data in (("UTF-8", BLANKS.encode()), ("UTF-16 LE", BLANKS.encode("utf-16")),
                    ("UTF-16 BE", b"\xfe\xff" + BLANKS.encode("utf-16-be"))):
     ENCODINGS.append((f"blanks in header brackets, {what}", data,
-                      ["p.ini:7: warning: section [P 6] is never read: page 6 reads [P6]"]))
+                      ["p.ini:7:1: warning: section [P 6] is never read: page 6 reads [P6]"]))
 with tempfile.TemporaryDirectory() as folder:
     for what, data, expected in ENCODINGS:
         _, got, summary = check_bytes(folder, data)
@@ -261,7 +266,7 @@ for name, eol in (("LF", "\n"), ("CRLF", "\r\n"), ("CR", "\r"), ("mixed", "\r\n\
         r = run(TOOL, ["check", "p.ini"], folder)
         lines = 5 if name != "mixed" else 9
         t.check(f"line ends {name}", [line for line in r.stdout.decode().splitlines() if "Titel" in line],
-                [f'p.ini:{lines}: warning: key "Titel" is never read (did you mean "Title"?)'])
+                [f'p.ini:{lines}:1: warning: key "Titel" is never read (did you mean "Title"?)'])
 
 # Run from elsewhere, the sample pictures are not found: errors, and a note
 # that says where pictures are looked for and where they are.
@@ -277,7 +282,7 @@ with tempfile.TemporaryDirectory() as elsewhere:
              f"({os.path.realpath(elsewhere)}), as the program reads them: run check in the folder the "
              "program runs in (8 of them are in the page file's folder)"])
     t.check("elsewhere first error", out[0] if out else None,
-            f'{ini}:20: error: picture file "art\\logo.bmp" is missing')
+            f'{ini}:20:4: error: picture file "art\\logo.bmp" is missing')
 
     # No page file at all.
     r = run(TOOL, ["check"], elsewhere)

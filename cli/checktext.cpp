@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "number.h"
+#include "pagegraph.h"
 #include "text.h"
 
 namespace brvcli {
@@ -53,13 +54,31 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-Place PlaceOf(const ScannedKey& key) { return {key.line, key.name}; }
+Place PlaceOf(const ScannedKey& key) { return {key.line, key.column, key.name}; }
 
-Place PlaceOf(const ScannedSection& s) { return {s.line, {}}; }
+Place PlaceInValue(const ScannedKey& key, std::size_t at) {
+  std::size_t lead = 0;
+  while (lead < key.value.size() && static_cast<unsigned char>(key.value[lead]) <= 32) ++lead;
+  return {key.line, ValueColumn(key, lead + at), key.name};
+}
+
+Place PlaceOfText(const PageSet& pages, const ScannedSection& s, std::string_view name, std::string_view text,
+                  int characters) {
+  const ScannedKey* key = FirstKey(s, name);
+  if (key == nullptr) return PlaceOfKeyIn(s, name);
+  const std::string read = brv::TrimControls(pages.profile.getString(s.range, key->name, ""));
+  const bool ends =
+      read.size() >= text.size() && std::string_view(read).substr(read.size() - text.size()) == text;
+  Place at = PlaceInValue(*key, ends ? read.size() - text.size() : 0);
+  if (ends) at.column += characters;
+  return at;
+}
+
+Place PlaceOf(const ScannedSection& s) { return {s.line, s.column, {}}; }
 
 Place PlaceOfKeyIn(const ScannedSection& s, std::string_view name) {
   const ScannedKey* key = FirstKey(s, name);
-  return key != nullptr ? PlaceOf(*key) : Place{s.line, std::string(name)};
+  return key != nullptr ? PlaceOf(*key) : Place{s.line, s.column, std::string(name)};
 }
 
 }  // namespace brvcli

@@ -11,6 +11,8 @@
 // their findings are.
 namespace brvcli {
 
+struct PageSet;
+
 // A text of the page file for a message: decoded, in quotes, long ones cut.
 std::string Quoted(std::string_view bytes, std::size_t max = 40);
 
@@ -32,7 +34,14 @@ const ScannedKey* FirstKey(const ScannedSection& s, std::string_view name);
 
 // The places of a key line, and of a section's header line.
 Place PlaceOf(const ScannedKey& key);
+// The place of the byte `at` of the value as the program reads it: without
+// the quotes and the blanks and controls around it.
+Place PlaceInValue(const ScannedKey& key, std::size_t at);
 Place PlaceOf(const ScannedSection& s);
+// The place of `text`, what is left of the key's value after its prefixes,
+// moved on by `characters`; the key's place when the value does not end in it.
+Place PlaceOfText(const PageSet& pages, const ScannedSection& s, std::string_view name, std::string_view text,
+                  int characters = 0);
 // The key's line when the section has the key, else the section's header
 // (for a key that counts by its default).
 Place PlaceOfKeyIn(const ScannedSection& s, std::string_view name);

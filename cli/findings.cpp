@@ -24,6 +24,7 @@ void Findings::sortByLine() {
 std::string FormatFinding(const std::string& shownName, const Finding& f) {
   std::string out = shownName + ":";
   if (f.line > 0) out += std::to_string(f.line) + ":";
+  if (f.line > 0 && f.column > 0) out += std::to_string(f.column) + ":";
   return out + " " + SeverityName(f.severity) + ": " + f.message;
 }
 

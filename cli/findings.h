@@ -11,16 +11,18 @@ enum class Severity { Error, Warning, Note };
 // "error", "warning" or "note".
 const char* SeverityName(Severity s);
 
-// Where a finding is: a line of the page file (0: the file as a whole) and
-// the key it concerns (empty: none).
+// Where a finding is: a line of the page file (0: the file as a whole), the
+// column on it (0: not known) and the key it concerns (empty: none).
 struct Place {
   int line = 0;
+  int column = 0;
   std::string key;
 };
 
 // One problem of a page file.
 struct Finding {
   int line = 0;
+  int column = 0;
   std::string key;
   Severity severity = Severity::Warning;
   std::string message;
@@ -44,14 +46,15 @@ class Findings {
 
  private:
   void add(Severity severity, const Place& at, std::string message) {
-    all_.push_back({at.line, at.key, severity, std::move(message), page_});
+    all_.push_back({at.line, at.column, at.key, severity, std::move(message), page_});
   }
 
   std::optional<std::int32_t> page_;
   std::vector<Finding> all_;
 };
 
-// "FILE:LINE: error: message", without a line end.
+// "FILE:LINE:COLUMN: error: message" as compilers write it, the column and
+// the line left out where not known; without a line end.
 std::string FormatFinding(const std::string& shownName, const Finding& finding);
 
 }  // namespace brvcli

@@ -34,7 +34,7 @@ void PictureChecks::checkPage(std::int32_t n, const ScannedSection& s) {
   for (int i = 1; i <= brv::kPageItems; ++i) {
     const std::string& path = page.Pictures[static_cast<std::size_t>(i - 1)].Path;
     if (path.empty()) continue;
-    const Place at = PlaceOfKeyIn(s, brv::PictureKey(i));
+    const Place at = PlaceOfText(pages_, s, brv::PictureKey(i), path);
     const std::string onDisk = brv::PicturePathOnDisk(path);
     pictures_.insert(onDisk);
     if (const std::optional<brv::FoundPicture> found = brv::FindPicture(path)) {
@@ -71,7 +71,7 @@ void PictureChecks::checkPage(std::int32_t n, const ScannedSection& s) {
 
 void PictureChecks::checkReadable(int i, const ScannedSection& s, const std::string& path,
                                   const std::string& onDisk, const PictureFacts& facts) {
-  const Place at = PlaceOfKeyIn(s, brv::PictureKey(i));
+  const Place at = PlaceOfText(pages_, s, brv::PictureKey(i), path);
   if (!facts.error.empty()) {
     std::string message = facts.error;
     if (!facts.realFormat.empty()) {

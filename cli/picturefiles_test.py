@@ -52,11 +52,11 @@ with tempfile.TemporaryDirectory() as folder:
             t.check(f"{what}: no error", v["error"], None)
         elif look == "check":
             t.check(f"{what}: says which are no plain files", out.splitlines(), [
-                'BRVIntro.ini:4: warning: picture "pipe.bmp" is not a plain file (a FIFO, a device or a socket) '
+                'BRVIntro.ini:4:6: warning: picture "pipe.bmp" is not a plain file (a FIFO, a device or a socket) '
                 'and shows as an empty picture',
-                'BRVIntro.ini:6: warning: picture "/dev/zero" is not a plain file (a FIFO, a device or a socket) '
+                'BRVIntro.ini:6:6: warning: picture "/dev/zero" is not a plain file (a FIFO, a device or a socket) '
                 'and shows as an empty picture',
-                'BRVIntro.ini:8: error: picture "folder.bmp" is a folder, not a picture file',
+                'BRVIntro.ini:8:6: error: picture "folder.bmp" is a folder, not a picture file',
                 "1 error, 2 warnings in 1 page"])
         else:
             t.check(f"{what}: exit", (r.returncode, r.stderr), (0, b""))

@@ -71,6 +71,8 @@ struct LoneAmpersands {
   bool mistaken = false;     // before a blank, at the end, inside a word, before a sign
   bool atWordStart = false;  // before a letter or digit at the start of a word: may be meant
   std::string shown;
+  std::size_t firstAt = std::string::npos;  // byte of the first single "&"
+  std::string shownBefore;                  // the text before it
 };
 
 LoneAmpersands FindLoneAmpersands(std::string_view utf8) {
@@ -88,6 +90,10 @@ LoneAmpersands FindLoneAmpersands(std::string_view utf8) {
       out.shown += '&';
       ++i;
       continue;
+    }
+    if (out.firstAt == std::string::npos) {
+      out.firstAt = i;
+      out.shownBefore = std::string(utf8.substr(0, i));
     }
     const bool wordStart = i == 0 || blank(utf8[i - 1]);
     if (i + 1 < utf8.size() && wordStart && alnum(utf8[i + 1])) {
@@ -142,10 +148,10 @@ class PageText {
       }
       const std::string read = pages_.profile.getString(s_.range, key.name, "");
       if (key.value.size() > read.size()) {
-        out_.warning(PlaceOf(key), "the value of " + key.name + " is " + std::to_string(key.value.size()) +
-                                       " bytes long; only the first " + std::to_string(read.size()) +
-                                       " are read and " +
-                                       Quoted(std::string_view(key.value).substr(read.size())) + " is cut");
+        out_.warning({key.line, ValueColumn(key, read.size()), key.name},
+                     "the value of " + key.name + " is " + std::to_string(key.value.size()) +
+                         " bytes long; only the first " + std::to_string(read.size()) + " are read and " +
+                         Quoted(std::string_view(key.value).substr(read.size())) + " is cut");
       }
     }
   }
@@ -155,12 +161,12 @@ class PageText {
     const std::string target = "page " + std::to_string(e.to) + ", which has no section (an empty page)";
     if (e.kind == EdgeKind::Link) {
       const std::string key = brv::LineKey(e.line);
-      out_.warning(PlaceOfKeyIn(s_, key), key + " links to " + target);
+      out_.warning(PlaceInValue(*FirstKey(s_, key), 1), key + " links to " + target);
       return;
     }
     const char* name = e.kind == EdgeKind::Next ? "Next" : "Back";
-    if (FirstKey(s_, name) != nullptr) {
-      out_.warning(PlaceOfKeyIn(s_, name), std::string(name) + " leads to " + target);
+    if (const ScannedKey* k = FirstKey(s_, name)) {
+      out_.warning(PlaceInValue(*k, 0), std::string(name) + " leads to " + target);
     } else {
       out_.warning(PlaceOfKeyIn(s_, name), std::string(name) + " leads by default to " + target);
     }
@@ -172,12 +178,12 @@ class PageText {
       if (key == nullptr) continue;
       const std::string value = readValue(*key);
       if (IsNumber(value)) continue;
-      out_.warning(PlaceOf(*key), std::string(name) + " value " + Quoted(value) +
-                                      " is not a number: it counts as 0, so " + name +
-                                      " is disabled and \"Don't Show This\" shows" +
-                                      (value.find(';') != std::string::npos
-                                           ? " (a comment stands on a line of its own, not after a value)"
-                                           : ""));
+      out_.warning(PlaceInValue(*key, 0),
+                   std::string(name) + " value " + Quoted(value) + " is not a number: it counts as 0, so " +
+                       name + " is disabled and \"Don't Show This\" shows" +
+                       (value.find(';') != std::string::npos
+                            ? " (a comment stands on a line of its own, not after a value)"
+                            : ""));
     }
     for (int i = 1; i <= brv::kPageItems; ++i) {
       const std::string name = brv::LineKey(i);
@@ -187,11 +193,12 @@ class PageText {
       if (value.size() < 2 || value[0] != '@') continue;
       const std::size_t comma = value.find(',');
       if (comma == std::string::npos) {
-        out_.warning(PlaceOf(*key), name + " starts with \"@\" but has no \",\": it is no link and shows " +
-                                        Quoted(brv::ParseLineValue(value).Text));
+        out_.warning(PlaceInValue(*key, 0),
+                     name + " starts with \"@\" but has no \",\": it is no link and shows " +
+                         Quoted(brv::ParseLineValue(value).Text));
       } else if (!IsNumber(value.substr(1, comma - 1))) {
-        out_.warning(PlaceOf(*key), name + " link " + Quoted(value.substr(1, comma - 1)) +
-                                        " is not a number: it counts as 0 and the line is no link");
+        out_.warning(PlaceInValue(*key, 1), name + " link " + Quoted(value.substr(1, comma - 1)) +
+                                                " is not a number: it counts as 0 and the line is no link");
       }
     }
   }
@@ -202,7 +209,8 @@ class PageText {
           brv::ToCodePoints(brv::DecodeText(page_.Lines[static_cast<std::size_t>(i - 1)].Text));
       if (cps.size() <= brv::kLineTextMax) continue;
       const std::string name = brv::LineKey(i);
-      out_.warning(PlaceOfKeyIn(s_, name),
+      out_.warning(PlaceOfText(pages_, s_, name, page_.Lines[static_cast<std::size_t>(i - 1)].Text,
+                               static_cast<int>(brv::kLineTextMax)),
                    name + " is " + std::to_string(cps.size()) + " characters long; only the first " +
                        std::to_string(brv::kLineTextMax) + " show and " +
                        Quoted(brv::ToUtf8(std::u32string_view(cps).substr(brv::kLineTextMax))) + " is cut");
@@ -213,7 +221,8 @@ class PageText {
   void checkAmpersands() {
     const auto one = [&](const std::string& key, const std::string& bytes) {
       const LoneAmpersands found = FindLoneAmpersands(brv::DecodeText(bytes));
-      const Place at = PlaceOfKeyIn(s_, key);
+      const int before = found.firstAt == std::string::npos ? 0 : CharacterCount(found.shownBefore);
+      const Place at = PlaceOfText(pages_, s_, key, bytes, before);
       if (found.mistaken) {
         out_.warning(at, key + ": a single \"&\" is not shown and underlines the character after it: " +
                              Quoted(brv::DecodeText(bytes), 200) + " shows as " + Quoted(found.shown, 200) +
@@ -273,8 +282,8 @@ void CheckFile(const PageSet& pages, Findings& out) {
                       " characters long; the program takes only the first " +
                       std::to_string(brv::kPageFileNameMax) + " and finds no page file");
   }
-  for (const int line : pages.scan.strayBrackets) {
-    out.warning({line, {}},
+  for (const auto& [line, column] : pages.scan.strayBrackets) {
+    out.warning({line, column, {}},
                 "a line starting with \"[\" without \"]\" is neither a section nor a key and is never read");
   }
   for (const ScannedKey& key : pages.scan.outside) {

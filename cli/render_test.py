@@ -133,7 +133,7 @@ with tempfile.TemporaryDirectory() as out:
         t.check("render-all small: every target rendered", [h for h in targets if h[1:] not in index.sections], [])
         # check's findings beside the page they concern.
         t.check("render-all small: findings of page 1", index.findings.get("page-1"),
-                [("warning", "all.ini:4: warning: L1 links to page 9, which has no section (an empty page)")])
+                [("warning", "all.ini:4:5: warning: L1 links to page 9, which has no section (an empty page)")])
         t.check("render-all small: findings of page 3", [c for c, _ in index.findings.get("page-3", [])],
                 ["warning", "warning", "error"])
         t.check("render-all small: a page without findings", index.findings.get("page-9"), None)

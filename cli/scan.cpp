@@ -1,6 +1,32 @@
 #include "scan.h"
 
+#include "text.h"
+
 namespace brvcli {
+
+namespace {
+
+// The column of a view into `line`.
+int ColumnOf(std::string_view line, std::string_view part) {
+  const std::size_t at =
+      part.data() != nullptr ? static_cast<std::size_t>(part.data() - line.data()) : line.size();
+  return CharacterCount(line.substr(0, at)) + 1;
+}
+
+int FirstColumn(std::string_view line) {
+  const std::size_t at = line.find_first_not_of(" \t");
+  return CharacterCount(line.substr(0, at == std::string_view::npos ? line.size() : at)) + 1;
+}
+
+}  // namespace
+
+int CharacterCount(std::string_view bytes) {
+  return static_cast<int>(brv::ToCodePoints(brv::DecodeText(bytes)).size());
+}
+
+int ValueColumn(const ScannedKey& key, std::size_t at) {
+  return key.valueColumn + CharacterCount(std::string_view(key.value).substr(0, at));
+}
 
 ScannedFile ScanProfile(const brv::ProfileFile& file) {
   ScannedFile out;
@@ -17,14 +43,21 @@ ScannedFile ScanProfile(const brv::ProfileFile& file) {
       case brv::LineKind::Comment:
         break;
       case brv::LineKind::Other:
-        out.strayBrackets.push_back(number);
+        out.strayBrackets.emplace_back(number, FirstColumn(content));
         break;
       case brv::LineKind::Header:
         if (!out.sections.empty()) out.sections.back().range.end = line.begin;
-        out.sections.push_back({std::string(p.name), number, {}, {line.next, text.size()}});
+        out.sections.push_back(
+            {std::string(p.name), number, FirstColumn(content), {}, {line.next, text.size()}});
         break;
       case brv::LineKind::Key: {
-        ScannedKey key{std::string(p.name), std::string(brv::DropQuotes(p.value)), number, content.size()};
+        const std::string_view value = brv::DropQuotes(p.value);
+        const std::string_view valueAt = p.valueStart == std::string_view::npos
+                                             ? content.substr(content.size())
+                                         : value.data() != nullptr ? value
+                                                                   : content.substr(p.valueStart);
+        ScannedKey key{std::string(p.name), std::string(value),        number,
+                       content.size(),      ColumnOf(content, p.name), ColumnOf(content, valueAt)};
         (out.sections.empty() ? out.outside : out.sections.back().keys).push_back(std::move(key));
         break;
       }

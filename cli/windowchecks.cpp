@@ -19,12 +19,13 @@ namespace {
 
 constexpr int kScreenHeight = 768;  // the smallest screen we lay pages out for
 
-void CheckTitle(const ScannedSection& s, brv::TfrmHelp& window, Findings& out) {
+void CheckTitle(const PageSet& pages, const ScannedSection& s, const brv::PageEntry& page,
+                brv::TfrmHelp& window, Findings& out) {
   const auto* title = window.findChild<brv::GradientTitle*>(QStringLiteral("Title"));
   if (title == nullptr) return;
   const QString text = title->text();
   const QString shown = title->shownText();
-  const Place at = PlaceOfKeyIn(s, "Title");
+  const Place at = PlaceOfText(pages, s, "Title", page.Title);
   if (shown != text) {
     out.warning(at, "the title is wider than the window: " +
                         Quoted(text.mid(shown.size()).trimmed().toStdString(), 200) + " does not show");
@@ -36,8 +37,8 @@ void CheckTitle(const ScannedSection& s, brv::TfrmHelp& window, Findings& out) {
 
 // Pictures and unbreakable words that run past the edge, as the window
 // placed them.
-void CheckWidths(const ScannedSection& s, const brv::PageEntry& page, const brv::PageView& view, int width,
-                 Findings& out) {
+void CheckWidths(const PageSet& pages, const ScannedSection& s, const brv::PageEntry& page,
+                 const brv::PageView& view, int width, Findings& out) {
   for (int i = 1; i <= brv::kPageItems; ++i) {
     const brv::PictureView& picture = view.Pictures[static_cast<std::size_t>(i - 1)];
     const brv::LineView& line = view.Lines[static_cast<std::size_t>(i - 1)];
@@ -50,9 +51,10 @@ void CheckWidths(const ScannedSection& s, const brv::PageEntry& page, const brv:
       if (cutLeft > 0) cut = std::to_string(cutLeft) + " pixels at the left edge";
       if (cutRight > 0)
         cut += (cut.empty() ? "" : " and ") + std::to_string(cutRight) + " pixels at the right edge";
-      out.warning(PlaceOfKeyIn(s, brv::PictureKey(i)),
-                  "picture " + Quoted(picture.Path, 200) + " is " + std::to_string(picture.Width) +
-                      " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
+      out.warning(
+          PlaceOfText(pages, s, brv::PictureKey(i), page.Pictures[static_cast<std::size_t>(i - 1)].Path),
+          "picture " + Quoted(picture.Path, 200) + " is " + std::to_string(picture.Width) +
+              " pixels wide and the page " + std::to_string(width) + ": " + cut + " are cut off");
     }
     if (!line.Visible) continue;
     // A line that does not fit is never moved by its alignment: it starts
@@ -73,7 +75,7 @@ void CheckWidths(const ScannedSection& s, const brv::PageEntry& page, const brv:
     std::string effect = "it runs " + std::to_string(over) + " pixels " +
                          (intoPicture ? "into picture B" + item : std::string("past the right margin"));
     if (start + widest->width > width) effect += " and is cut at the window's edge";
-    out.warning(PlaceOfKeyIn(s, brv::LineKey(i)),
+    out.warning(PlaceOfText(pages, s, brv::LineKey(i), page.Lines[static_cast<std::size_t>(i - 1)].Text),
                 brv::LineKey(i) + ": the word " + Quoted(brv::ToUtf8(word), 60) + " is " +
                     std::to_string(widest->width) + " pixels wide and cannot be broken, but the line has " +
                     std::to_string(std::max(room, 0)) + " pixels: " + effect);
@@ -109,14 +111,15 @@ void CheckWindow(const PageSet& pages, std::int32_t n, const ScannedSection& s, 
                  Findings& out) {
   if (pages.file.size() > brv::kPageFileNameMax) return;  // the program reads no page at all
   const OpenedPage opened = OpenPage(pages.file, n, &pages.profile);
-  CheckTitle(s, *opened.window, out);
+  const brv::PageEntry& page = pages.entries.at(n);
+  CheckTitle(pages, s, page, *opened.window, out);
   const brv::PageView& view = opened.window->form().view();
   if (opened.error.empty() && view.WindowHeight > kScreenHeight) {
     out.warning(PlaceOf(s), "the page makes the window " + std::to_string(view.WindowHeight) +
                                 " pixels high, taller than a " + std::to_string(kScreenHeight) +
                                 "-pixel screen");
   }
-  CheckWidths(s, pages.entries.at(n), view, opened.window->ContentWidth(), out);
+  CheckWidths(pages, s, page, view, opened.window->ContentWidth(), out);
   if (opened.error.empty() && pages.reachable.count(n) != 0) CheckShowsSomething(s, view, pictures, out);
 }
 
