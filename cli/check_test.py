@@ -3,6 +3,7 @@
 deliberate faults (testdata/faults.ini) gives exactly the expected lines; run
 from another folder the pictures are missing and a note says why; wrong usage.
 Usage: check_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
+import json
 import os
 import re
 import shutil
@@ -84,6 +85,43 @@ with tempfile.TemporaryDirectory() as folder:
              'clean.ini:7:6: warning: Back value "x" is not a number: it counts as 0, so Back is disabled'
              ' and "Don\'t Show This" shows',
              '0 errors, 3 warnings in 2 pages'])
+
+    # --strict fails on a warning as on an error, never on a note alone;
+    # --json says the same in one document.
+    with open(os.path.join(folder, "noted.ini"), "w") as f:
+        f.write("[P1]\nTitle=Fine\nNext=0\nL1=Press &Next\n")
+    for args, code, last in ((["clean.ini", "--strict"], 1, "the warnings fail the check (--strict)"),
+                             (["--strict", "clean.ini"], 1, "the warnings fail the check (--strict)"),
+                             (["noted.ini", "--strict"], 0, "0 errors, 0 warnings, 1 note in 1 page"),
+                             (["pages.ini", "--strict"], 1, "the warnings fail the check (--strict)"),
+                             (["clean.ini", "--strict", "--json"], 1, None)):
+        r = run(TOOL, ["check", *args], folder)
+        t.check(f"{args}: exit", r.returncode, code)
+        if last:
+            t.check(f"{args}: last line", r.stdout.decode().splitlines()[-1:], [last])
+
+    # Every finding of the text, rebuilt from the JSON document's fields.
+    text = run(TOOL, ["check", "pages.ini"], folder).stdout.decode().splitlines()
+    r = run(TOOL, ["check", "--json", "pages.ini"], folder)
+    t.check("json: exit as the text's", r.returncode, 1)
+    doc = json.loads(r.stdout)
+    t.check("json: counts", [doc.get(k) for k in ("file", "pages", "errors", "warnings", "notes")],
+            ["pages.ini", 4, 3, 27, 1])
+    rebuilt = [f["file"] + ":" + "".join(f"{f[k]}:" for k in ("line", "column") if f[k] is not None) + " " +
+               f["severity"] + ": " + f["message"] for f in doc.get("findings", [])]
+    t.check("json: the text's findings", rebuilt, text[:-1])
+    t.check("json: fields of one finding", [f for f in doc["findings"] if f["line"] == 7],
+            [{"file": "pages.ini", "line": 7, "column": 6, "severity": "warning", "key": "Next", "page": 1,
+              "message": 'Next value "two" is not a number: it counts as 0, so Next is disabled and "Don\'t Show '
+                         'This" shows'}])
+    t.check("json: a section's finding has no key",
+            [(f["key"], f["page"]) for f in doc["findings"] if f["line"] == 27], [(None, 3)])
+    # A page file that cannot be read is one finding of the file as a whole.
+    r = run(TOOL, ["check", "--json", "none.ini"], folder)
+    t.check("json: no page file", (r.returncode, json.loads(r.stdout)),
+            (1, {"file": "none.ini", "pages": 0, "errors": 1, "warnings": 0, "notes": 0, "findings": [
+                {"file": "none.ini", "line": None, "column": None, "severity": "error", "key": None, "page": None,
+                 "message": f"no such page file ({os.path.realpath(folder)}/none.ini)"}]}))
 
 # The mistakes that change what a page shows, one small page file each:
 # (what, page file, expected lines). Every file's pictures are these.
@@ -275,7 +313,7 @@ with tempfile.TemporaryDirectory() as elsewhere:
     r = run(TOOL, ["check", ini], elsewhere)
     out = r.stdout.decode().splitlines()
     t.check("elsewhere exit", r.returncode, 1)
-    t.check("elsewhere summary", out[-1] if out else None, "12 errors, 0 warnings in 7 pages")
+    t.check("elsewhere summary", out[-1] if out else None, "12 errors, 0 warnings, 1 note in 7 pages")
     notes = [line for line in out if ": note: " in line]
     t.check("elsewhere note", notes,
             [f"{ini}: note: 8 of 8 pictures are missing; picture paths are read from the current folder "

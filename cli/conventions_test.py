@@ -48,7 +48,7 @@ with tempfile.TemporaryDirectory() as top:
                                   "Try 'brvintro-pages dump --help' for more information.\n"),
         (["render", "1", "a.png", "--ticked=yes"], "brvintro-pages: render: unknown option '--ticked=yes'\n"
                                                    "Try 'brvintro-pages render --help' for more information.\n"),
-        (["check", "a.ini", "b.ini"], "usage: brvintro-pages check [PAGEFILE]\n"
+        (["check", "a.ini", "b.ini"], "usage: brvintro-pages check [PAGEFILE] [--strict] [--json]\n"
                                       "Try 'brvintro-pages check --help' for more information.\n"),
         (["-C"], "brvintro-pages: -C needs a folder\nTry 'brvintro-pages --help' for more information.\n"),
         (["-C", "nothere", "check"], "brvintro-pages: cannot change to folder 'nothere': No such file or directory\n"),

@@ -60,13 +60,16 @@ const std::vector<Verb>& Verbs() {
        {{"--view"}, {"--metrics", true}, {"--default-height", true}},
        brvcli::RunDump},
       {"check",
-       "[PAGEFILE]",
+       "[PAGEFILE] [--strict] [--json]",
        "report every problem of the page file",
-       "Each problem as FILE:LINE: error|warning|note: message, then a summary.\n"
-       "Exit 1 when there is an error, else 0. Picture paths are read from the\n"
-       "current folder, as the intro reads them: run check in the folder the intro\n"
-       "runs in, or give that folder with -C DIR.\n",
-       {},
+       "Each problem as FILE:LINE:COLUMN: error|warning|note: message, then a\n"
+       "summary. Exit 1 when there is an error, else 0. Picture paths are read from\n"
+       "the current folder, as the intro reads them: run check in the folder the\n"
+       "intro runs in, or give that folder with -C DIR.\n"
+       "  --strict  a warning fails the check too (exit 1), for CI\n"
+       "  --json    print one JSON document instead: the counts and every finding\n"
+       "            with its file, line, column, severity, key, page and message\n",
+       {{"--strict"}, {"--json"}},
        kCheck},
       {"render",
        "PAGE OUT [PAGEFILE] [--ticked]",

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -69,6 +70,13 @@ std::string LoadPageSet(const PageFileArg& file, PageSet& pages) {
 
 bool LoadPagesOrSay(const PageFileArg& file, PageSet& pages, std::ostream& err) {
   return NoProblemOrSay(file, LoadPageSet(file, pages), err);
+}
+
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
+  const auto rest = std::remove(args.begin(), args.end(), flag);
+  const bool given = rest != args.end();
+  args.erase(rest, args.end());
+  return given;
 }
 
 std::int32_t PageNumberArg(const std::string& word, std::ostream& err) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brvcli {
@@ -35,6 +36,9 @@ std::string TooLargeProblem(const PageFileArg& file);
 std::string LoadPageSet(const PageFileArg& file, PageSet& pages);
 // The same, saying why not on `err` as "brvintro-pages: NAME: why".
 bool LoadPagesOrSay(const PageFileArg& file, PageSet& pages, std::ostream& err);
+
+// Takes the flag out of `args`, however often given; true when it was there.
+bool TakeFlag(std::vector<std::string>& args, std::string_view flag);
 
 // PAGE as the intro reads its start page, NumberOrDefault with 1. A word
 // that is no number says on `err` which page is shown instead.

@@ -36,14 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes the flag out of `args`, however often given; true when it was there.
-bool TakeFlag(std::vector<std::string>& args, std::string_view flag) {
-  const auto rest = std::remove(args.begin(), args.end(), flag);
-  const bool given = rest != args.end();
-  args.erase(rest, args.end());
-  return given;
-}
-
 // The format OUT's extension names, in lower case, when the image writer
 // can write it; empty otherwise.
 QByteArray WritableFormat(const std::string& path) {
@@ -213,7 +205,7 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
   const std::set<std::int32_t> earlier = PagesOfIndex(folder / "index.html");
 
   std::map<std::optional<std::int32_t>, std::vector<Finding>> findings;
-  for (Finding& f : CheckPages(pageFile.shown, pages)) findings[f.page].push_back(std::move(f));
+  for (Finding& f : CheckPages(pages)) findings[f.page].push_back(std::move(f));
   const auto findingsHtml = [&](const std::optional<std::int32_t>& page) {
     const auto it = findings.find(page);
     if (it == findings.end()) return std::string();
