@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -94,7 +93,7 @@ class HelpInSession(harness.SessionTest):
         p = self.x.start_intro(args, cwd=self.pages, env=env)
         wid = p.window()
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
-        time.sleep(0.2)
+        self.x.screenshot_when(wid, lambda s: not s.one_colour())
         size = self.x.geometry(wid)[2:]
         self.x.key(wid, "Escape")
         self.assertEqual(p.wait(10), 0)

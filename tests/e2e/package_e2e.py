@@ -240,9 +240,6 @@ class PackageTest(unittest.TestCase):
             p = x.start([program] + argv[1:], cwd=entry["Path"])
             wid = p.window()
             self.assertEqual(x.geometry(wid)[2], 549)
-            # Its bitmaps were found and read: no error box besides the window.
-            time.sleep(0.5)
-            self.assertEqual(x.visible_windows_of(p.pid), [wid])
             # The desktop matches the window to the entry by its class.
             self.assertIn('"%s"' % entry["StartupWMClass"], x.xprop(wid, "WM_CLASS"))
             # Page 1 has its title: gradient letters between the page number
@@ -255,6 +252,9 @@ class PackageTest(unittest.TestCase):
 
             shot = x.screenshot_when(wid, lambda s: letters(s) > 300, "entry.png")
             self.assertGreater(letters(shot), 300)
+            # Its bitmaps were found and read: no error box besides the
+            # window. A box would be up before the page is painted.
+            self.assertEqual(x.visible_windows_of(p.pid), [wid])
             x.key(wid, "Escape")
             self.assertEqual(p.wait(10), 0)
 

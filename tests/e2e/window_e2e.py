@@ -7,7 +7,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -61,7 +60,6 @@ class WindowTest(harness.SessionTest):
         wid = p.window()
         # Let the window manager finish placing it.
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
-        time.sleep(0.2)
         # Shown is not yet painted: the tests compare and read screenshots.
         self.x.screenshot_when(wid, lambda s: not s.one_colour(), "first.png")
         return p, wid
@@ -200,7 +198,7 @@ class NoWindowManagerTest(harness.unittest.TestCase):
         with harness.XSession(window_manager=False) as x:
             p = x.start_intro()
             wid = p.window()
-            time.sleep(0.2)
+            x.screenshot_when(wid, lambda s: not s.one_colour())
             self.assertEqual(x.frame_extents(wid), (0, 0, 0, 0))
             assert_centred_by_frame(self, x, wid)
             self.assertEqual(x.geometry(wid)[:2], ((1024 - 549) // 2, (768 - 540) // 2))
