@@ -100,9 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brv::PageEntry page = brv::ReadPage(path, n);
     // Reading only the page's section gives what the whole file gives.
     BRV_FUZZ_CHECK(page == brv::ReadPage(whole, n));
-    for (const brv::LineEntry& l : page.Lines) BRV_FUZZ_CHECK(l.Text.size() < brv::kProfileBufferSize);
-    for (const brv::PictureEntry& p : page.Pictures) BRV_FUZZ_CHECK(p.Path.size() < brv::kProfileBufferSize);
-    BRV_FUZZ_CHECK(page.Title.size() < brv::kProfileBufferSize);
+    // A buffer of 4096 characters: in a Unicode file up to three bytes each.
+    const std::size_t most = (whole.unicode() ? 3 : 1) * brv::kProfileBufferSize;
+    for (const brv::LineEntry& l : page.Lines) BRV_FUZZ_CHECK(l.Text.size() < most);
+    for (const brv::PictureEntry& p : page.Pictures) BRV_FUZZ_CHECK(p.Path.size() < most);
+    BRV_FUZZ_CHECK(page.Title.size() < most);
   }
   // No file: the defaults of a missing section.
   const brv::PageEntry none = brv::ReadPage(path + ".none", fromInput);

@@ -9,6 +9,7 @@
 
 #include "fuzz_input.h"
 #include "profile.h"
+#include "text.h"
 
 namespace {
 
@@ -57,6 +58,18 @@ const std::vector<std::string>& Keys() {
   return k;
 }
 
+// A value's length as a buffer counts it: UTF-16 units of valid UTF-8 in a
+// Unicode file, bytes otherwise.
+std::size_t Characters(std::string_view v, bool unicode) {
+  if (!unicode || !brv::IsValidUtf8(v)) return v.size();
+  std::size_t units = 0;
+  for (const char c : v) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0u) != 0x80u) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,11 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string whole = file.getString(range, key, "<default>");
       BRV_FUZZ_CHECK(whole == file.getString(section, key, "<default>"));
       BRV_FUZZ_CHECK(whole == indexed.getString(section, key, "<default>"));
-      BRV_FUZZ_CHECK(whole.size() < brv::kProfileBufferSize);
+      BRV_FUZZ_CHECK(Characters(whole, file.unicode()) < brv::kProfileBufferSize);
+      BRV_FUZZ_CHECK(whole.find('\0') == std::string::npos || whole == "<default>");
       for (const std::size_t buffer : {std::size_t{0}, std::size_t{1}, std::size_t{13}}) {
-        const std::string cut = file.getString(range, key, "<default>", buffer);
-        BRV_FUZZ_CHECK(buffer == 0 ? cut.empty() : cut.size() < buffer);
-        BRV_FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0);
+        for (const brv::ReadAs as : {brv::ReadAs::Text, brv::ReadAs::Number}) {
+          const std::string cut = file.getString(range, key, "<default>", buffer, as);
+          BRV_FUZZ_CHECK(buffer == 0 ? cut.empty() : Characters(cut, file.unicode()) < buffer);
+          BRV_FUZZ_CHECK(whole.compare(0, cut.size(), cut) == 0);
+        }
       }
     }
   }
@@ -97,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& key : Keys()) {
         BRV_FUZZ_CHECK(alone.getString(section, key, "<default>") ==
                        before.getString(section, key, "<default>"));
+        BRV_FUZZ_CHECK(alone.getString(section, key, "<default>", 13, brv::ReadAs::Number) ==
+                       before.getString(section, key, "<default>", 13, brv::ReadAs::Number));
       }
     }
   }

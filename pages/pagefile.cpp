@@ -110,8 +110,8 @@ PageEntry ReadPage(const ProfileFile& file, const std::optional<ProfileFile::Sec
   // One pass over the section for all 23 keys, in the order a page is read.
   std::array<ProfileFile::Query, kPageKeys.size()> queries{};
   for (std::size_t k = 0; k < kPageKeys.size(); ++k) queries[k] = {kPageKeys[k], ""};
-  queries[1].def = nextDefault;  // Next
-  queries[2].def = backDefault;  // Back
+  queries[1] = {kPageKeys[1], nextDefault, ReadAs::Number};
+  queries[2] = {kPageKeys[2], backDefault, ReadAs::Number};
   const std::vector<std::string_view> values = file.getValues(section, queries);
 
   PageEntry page;

@@ -1,38 +1,38 @@
-// Reading profile files (the line rules themselves are in profileline.h).
+// Reading profile files: every line, whether it comes from memory or from
+// disk in pieces, goes whole through the one line rule of profileline.h.
 //
 // Reading rules beyond the obvious ones (chosen to match what page files and
-// settings files written elsewhere expect):
+// settings files written elsewhere expect, byte for byte):
 // - LF, CRLF and a lone CR each end a line; the last line needs no line end.
 // - A UTF-8 byte order mark at the very start of the file is skipped; a file
-//   that starts with a UTF-16 one is UTF-16 text, read as UTF-8.
+//   that starts with a UTF-16 one is UTF-16 text, read as UTF-8. Either way
+//   the platform reads the file as Unicode, so a buffer counts UTF-16 units.
+// - Blanks are space, tab, VT, FF and Ctrl-Z.
 // - A header is a line whose first non-blank character is "["; its name is
 //   everything between that "[" and the last "]" of the line, without blanks
 //   at either end ("[ P1 ]" is P1, "[P 6]" is "P 6"). A "[" line without "]"
 //   is neither a header nor a key and is ignored.
 // - Lines before the first header belong to no section and are never found.
 // - A line whose first non-blank character is ";" is a comment.
-// - A key line splits at its first "="; a non-empty line without "=" is a key
-//   with an empty value.
+// - A key line splits at its first "="; a line without "=" is a key without
+//   a value, which reads as the default and hides later lines of its name.
+// - A NUL ends a name or a value; the line goes on to its line end.
 // - Only the first section of a name is searched, and in it the first key of a
 //   name wins.
-// - NUL and other binary bytes are ordinary bytes.
-// Blanks are spaces and tabs.
 #include "profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "fd.h"
 #include "profileline.h"
 #include "text.h"
 
@@ -40,78 +40,155 @@ namespace brv {
 
 namespace {
 
-// A name's length with its first and last letters, case folded: keys whose
-// signatures differ are different names, so most are passed over at one compare.
-std::uint32_t NameSignature(std::string_view name) {
-  if (name.empty()) return 0;
-  const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), 0xFFFF));
-  return length << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.front()))) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(AsciiUpper(name.back())));
-}
+std::size_t Utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-// What fits in a buffer of bufferSize characters with its terminator. Valid
-// UTF-8 is never cut inside a character; other text is one byte per character.
-std::string_view CutToBuffer(std::string_view v, std::size_t bufferSize) {
+// What fits in a buffer of bufferSize characters with its terminator. The
+// platform counts bytes of its code page, or UTF-16 units in a Unicode file.
+// Text that is not UTF-8 is one byte per character.
+std::string_view CutToBuffer(std::string_view v, std::size_t bufferSize, bool unicode, ReadAs as) {
   if (bufferSize == 0) return {};
   const std::size_t limit = bufferSize - 1;
-  if (v.size() <= limit) return v;
-  std::size_t cut = limit;
-  if (IsValidUtf8(v)) {
+  if (v.size() <= limit) return v;  // never more characters than bytes
+  if (!IsValidUtf8(v)) return v.substr(0, limit);
+  const bool number = as == ReadAs::Number;
+  if (!unicode) {
+    if (number) return v.substr(0, limit);
+    std::size_t cut = limit;
     while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0u) == 0x80u) --cut;
+    return v.substr(0, cut);
   }
-  return v.substr(0, cut);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < v.size();) {
+    const std::size_t bytes = Utf8Length(static_cast<unsigned char>(v[i]));
+    const std::size_t need = bytes == 4 ? 2 : 1;
+    if (units + need > limit) return v.substr(0, number && units < limit ? i + 1 : i);
+    units += need;
+    i += bytes;
+  }
+  return v;
 }
 
-// The next header line at or after `from`: only the "[" characters are
-// visited, so looking for a section near the end of a large file costs little
-// more than reading it. `start` is where the text begins (after a BOM).
-bool NextHeader(std::string_view all, std::size_t start, std::size_t from, Line& line,
-                std::string_view& name) {
-  std::size_t pos = from;
-  while (pos < all.size()) {
-    const void* hit = std::memchr(all.data() + pos, '[', all.size() - pos);
-    if (!hit) return false;
-    const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - all.data());
-    std::size_t begin = bracket;
-    while (begin > start && IsBlank(all[begin - 1])) --begin;
-    if (begin != start && all[begin - 1] != '\n' && all[begin - 1] != '\r') {
-      pos = bracket + 1;  // a "[" inside a line
-      continue;
+bool HasNonBlank(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return !IsBlank(c); });
+}
+
+// The lines of text handed over in pieces, each given whole to the line
+// rule, and the first section of one name kept. Outside that section a line
+// costs at most kLongLine bytes: of a longer one only its start is kept, and
+// of the rest what the header rule asks (whether a "]" follows, and anything
+// but blanks before the last one). So a header whose name starts more than
+// kLongLine bytes after its "[" is not seen; no other line reads differently.
+class SectionReader {
+ public:
+  static constexpr std::size_t kLongLine = 64 * 1024;
+
+  explicit SectionReader(std::string_view wanted) : wanted_(wanted) {}
+
+  // False once the section has ended: the rest of the file is not needed.
+  bool feed(std::string_view piece) {
+    LineScanner lines(piece, 0);
+    Line l;
+    while (lines.next(l)) {
+      const std::string_view text = piece.substr(l.begin, l.end - l.begin);
+      if (!l.hasLineEnd()) {
+        extend(text);
+        break;
+      }
+      if (!started_ && !take(text)) return false;
+      if (started_) {
+        extend(text);
+        if (!endLine()) return false;
+      }
     }
-    std::size_t end = bracket;
-    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
-    std::size_t next = end;
-    if (next < all.size())
-      next += (all[next] == '\r' && next + 1 < all.size() && all[next + 1] == '\n') ? 2 : 1;
-    const ParsedLine p = ParseLine(all.substr(begin, end - begin));
-    if (p.kind == LineKind::Header) {
-      line = Line{begin, end, next};
-      name = p.name;
+    return true;
+  }
+
+  // The end of the text: its last line needs no line end.
+  void finish() {
+    if (started_) endLine();
+  }
+
+  bool found() const { return found_; }
+  std::string takeSection() { return std::move(body_); }
+
+ private:
+  // The line in progress goes on with `text`.
+  void extend(std::string_view text) {
+    if (!started_) {
+      // Leading blanks change no line's meaning.
+      while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+      if (text.empty()) return;
+      started_ = true;
+    }
+    if (in_ || line_.size() + text.size() <= kLongLine) {
+      line_.append(text);
+      return;
+    }
+    const std::size_t room = kLongLine - std::min(line_.size(), kLongLine);
+    line_.append(text.substr(0, room));
+    text.remove_prefix(room);
+    const std::size_t bracket = text.rfind(']');
+    if (bracket != std::string_view::npos) {
+      textBeforeBracket_ = dropped_ || HasNonBlank(text.substr(0, bracket));
+      bracketAfter_ = true;
+    }
+    dropped_ = dropped_ || HasNonBlank(text);
+  }
+
+  bool endLine() {
+    if (textBeforeBracket_) line_ += '\x01';
+    if (bracketAfter_) line_ += ']';
+    const bool more = take(line_);
+    line_.clear();
+    started_ = dropped_ = textBeforeBracket_ = bracketAfter_ = false;
+    return more;
+  }
+
+  // One whole line: false when it ends the section.
+  bool take(std::string_view text) {
+    const ParsedLine p = ParseLine(text);
+    if (!in_) {
+      if (p.kind == LineKind::Header && SameName(p.name, wanted_)) {
+        // The section comes out under a header of its own name, as a file
+        // of one section.
+        in_ = found_ = true;
+        body_ = "[" + wanted_ + "]\n";
+      }
       return true;
     }
-    pos = next;
+    if (p.kind == LineKind::Header) return false;
+    body_.append(text);
+    body_ += '\n';
+    return true;
   }
-  return false;
-}
+
+  std::string wanted_;
+  bool in_ = false;
+  bool found_ = false;
+  std::string body_;
+  std::string line_;  // the line in progress, without its leading blanks
+  bool started_ = false;
+  bool dropped_ = false;            // a non-blank beyond kLongLine
+  bool textBeforeBracket_ = false;  // ... before the last "]" beyond it
+  bool bracketAfter_ = false;       // a "]" beyond kLongLine
+};
 
 // Opened without blocking: a FIFO without a writer must not hang us. A
-// folder, or a file that does not open, gives -1 with `error` set.
-int OpenToRead(const std::string& path, struct stat& st, int& error) {
+// folder, or a file that does not open, gives no descriptor with `error` set.
+Fd OpenToRead(const std::string& path, struct stat& st, int& error) {
   error = 0;
   if (path.empty()) {
     error = ENOENT;
-    return -1;
+    return Fd();
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
     error = errno;
-    return -1;
+    return fd;
   }
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return -1;
+    return Fd();
   }
   return fd;
 }
@@ -131,186 +208,23 @@ ssize_t ReadFull(int fd, char* data, std::size_t size, std::size_t known) {
   return static_cast<ssize_t>(got);
 }
 
-// Finds the first section of one name in text handed over in pieces, after
-// any byte order mark, and keeps only that section's lines. Outside it only
-// a few flags per line are kept, so a line of any length costs no memory.
-class SectionFinder {
- public:
-  // The section comes out under a header of its own name, as a file of one
-  // section.
-  explicit SectionFinder(std::string_view wanted)
-      : wanted_(wanted), body_("[" + wanted_ + "]\n"), lineStart_(body_.size()) {}
-
-  // False once the section has ended: the rest of the file is not needed.
-  bool feed(std::string_view piece) {
-    std::size_t i = 0;
-    while (i < piece.size() && where_ != Where::Done) {
-      if (where_ == Where::Body) {
-        i = body(piece, i);
-        continue;
-      }
-      const char c = piece[i];
-      const bool lineEnd = c == '\n' || c == '\r';
-      switch (where_) {
-        case Where::LineStart:
-          if (c == '[') {
-            header_ = Header{};
-            where_ = Where::Header;
-          } else if (!lineEnd && !IsBlank(c)) {
-            where_ = Where::SkipLine;
-          }
-          ++i;
-          break;
-        case Where::SkipLine:
-          i = skipLines(piece, i);
-          break;
-        case Where::Header:
-          if (lineEnd) {
-            endHeader();
-          } else {
-            headerChar(c);
-          }
-          ++i;
-          break;
-        case Where::Body:
-        case Where::Done:
-          break;
-      }
-    }
-    return where_ != Where::Done;
-  }
-
-  // The end of the file: its last line needs no line end.
-  void finish() {
-    if (where_ == Where::Header) endHeader();
-    if (where_ == Where::Body) {
-      if (IsHeader(std::string_view(body_).substr(lineStart_))) body_.resize(lineStart_);
-      where_ = Where::Done;
-    }
-  }
-
-  bool found() const { return found_; }
-  std::string takeSection() { return std::move(body_); }
-
- private:
-  enum class Where { LineStart, SkipLine, Header, Body, Done };
-
-  // What a header line needs: its name is the text between "[" and the
-  // last "]" without blanks at either end. `at` counts the bytes after the
-  // leading blanks; the name matches so far while `prefix` holds, and the
-  // line names the wanted section if it ends with `match` set.
-  struct Header {
-    bool leading = true;
-    std::size_t at = 0;
-    bool prefix = true;
-    bool blankTail = true;  // only blanks after the wanted name's length
-    bool closed = false;
-    bool match = false;
-  };
-
-  static bool IsHeader(std::string_view line) { return ParseLine(line).kind == LineKind::Header; }
-
-  static bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-  // In the middle of a line that is no header: goes on to the next "[" that
-  // starts a line, visiting only the "[" characters, as most lines have none.
-  std::size_t skipLines(std::string_view piece, std::size_t from) {
-    for (std::size_t pos = from; pos < piece.size();) {
-      const void* hit = std::memchr(piece.data() + pos, '[', piece.size() - pos);
-      if (!hit) break;
-      const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data());
-      std::size_t before = bracket;
-      while (before > from && IsBlank(piece[before - 1])) --before;
-      // Back at `from` there is still the start of this line: no header.
-      if (before > from && IsLineEnd(piece[before - 1])) {
-        header_ = Header{};
-        where_ = Where::Header;
-        return bracket + 1;
-      }
-      pos = bracket + 1;
-    }
-    // No header starts in the rest: the piece ends on a new line only when
-    // nothing but blanks follows its last line end.
-    std::size_t end = piece.size();
-    while (end > from && IsBlank(piece[end - 1])) --end;
-    if (end > from && IsLineEnd(piece[end - 1])) where_ = Where::LineStart;
-    return piece.size();
-  }
-
-  void headerChar(char c) {
-    Header& h = header_;
-    if (h.leading && IsBlank(c)) return;
-    h.leading = false;
-    if (c == ']') {
-      h.closed = true;
-      // This "]" ends the name unless another one follows.
-      h.match = h.prefix && h.at >= wanted_.size() && h.blankTail;
-    }
-    if (h.at < wanted_.size()) {
-      h.prefix = h.prefix && AsciiUpper(c) == AsciiUpper(wanted_[h.at]);
-    } else if (!IsBlank(c)) {
-      h.blankTail = false;
-    }
-    ++h.at;
-  }
-
-  void endHeader() {
-    if (!header_.closed) {
-      where_ = Where::LineStart;  // a "[" line without "]": no header
-    } else if (!header_.match) {
-      where_ = Where::LineStart;  // some other section
-    } else {
-      found_ = true;
-      where_ = Where::Body;
-    }
-  }
-
-  // Keeps the section's bytes until a header line starts the next one.
-  std::size_t body(std::string_view piece, std::size_t i) {
-    const std::size_t from = body_.size();
-    body_.append(piece.substr(i));
-    const std::string_view all = body_;
-    LineScanner lines(all, from);  // the line in progress began at lineStart_
-    Line line;
-    while (lines.next(line) && line.hasLineEnd()) {
-      if (IsHeader(all.substr(lineStart_, line.end - lineStart_))) {
-        body_.resize(lineStart_);
-        where_ = Where::Done;
-        break;
-      }
-      lineStart_ = line.next;
-    }
-    return piece.size();
-  }
-
-  std::string wanted_;
-  Where where_ = Where::LineStart;
-  Header header_;
-  bool found_ = false;
-  std::string body_;
-  std::size_t lineStart_;  // in body_: the first line not yet known to be no header
-};
-
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error) {
   error = 0;
   out.clear();
   struct stat st {};
-  const int fd = OpenToRead(path, st, error);
-  if (fd < 0) return false;
+  const Fd fd = OpenToRead(path, st, error);
+  if (!fd) return false;
   if (info) *info = st;
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return true;
-  }
+  if (!S_ISREG(st.st_mode)) return true;
   try {
     // A regular file is read to its end, even when it grew since fstat.
     out.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     for (;;) {
       if (got == out.size()) out.resize(out.size() * 2);
-      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) error = errno;
       if (n <= 0) break;
@@ -322,7 +236,6 @@ bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info,
   } catch (const std::length_error&) {
     error = EFBIG;
   }
-  ::close(fd);
   if (error != 0) std::string().swap(out);
   return error == 0;
 }
@@ -346,6 +259,7 @@ void ProfileFile::adopt(std::string&& bytes) {
   }
   text_ = std::move(bytes);
   exists_ = true;
+  unicode_ = ContentStart(text_) > 0;
 }
 
 void ProfileFile::adopt(std::string_view bytes) {
@@ -355,8 +269,10 @@ void ProfileFile::adopt(std::string_view bytes) {
     text_.clear();
     decoder.feed(bytes.substr(kUtf16BomSize), text_);
     decoder.finish(text_);
+    unicode_ = true;
   } else {
     text_.assign(bytes);
+    unicode_ = ContentStart(text_) > 0;
   }
 }
 
@@ -364,14 +280,13 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
                                       std::size_t pieceSize) {
   ProfileFile file;
   struct stat st {};
-  const int fd = OpenToRead(path, st, file.error_);
-  if (fd < 0) return file;
+  const Fd fd = OpenToRead(path, st, file.error_);
+  if (!fd) return file;
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
     file.exists_ = true;
     return file;
   }
-  SectionFinder finder(section);
+  SectionReader reader(section);
   std::optional<Utf16Decoder> utf16;
   std::string decoded;
   try {
@@ -382,22 +297,19 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
                                                      std::min<std::size_t>(4096, most), most);
     std::string chunk(size, '\0');
     bool first = true;
-    bool atEnd = false;
-    while (!atEnd) {
+    for (;;) {
       // The first piece is read whole, so that a byte order mark is seen;
       // when it is short, it is all there is.
-      const ssize_t n = first ? ReadFull(fd, chunk.data(), size, static_cast<std::size_t>(st.st_size))
-                              : ::read(fd, chunk.data(), size);
+      const ssize_t n = first ? ReadFull(fd.get(), chunk.data(), size, static_cast<std::size_t>(st.st_size))
+                              : ::read(fd.get(), chunk.data(), size);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) file.error_ = errno;
       if (n <= 0) break;
-      atEnd = first && static_cast<std::size_t>(n) < size;
-      if (atEnd) {
+      if (first && static_cast<std::size_t>(n) < size) {
         // A file that came whole in one piece is kept whole, as small as the
         // piece: the section is found in it without copying it out first.
         chunk.resize(static_cast<std::size_t>(n));
         file.adopt(std::move(chunk));
-        ::close(fd);
         return file;
       }
       std::string_view piece(chunk.data(), static_cast<std::size_t>(n));
@@ -405,6 +317,7 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
         if (const auto order = Utf16ByteOrder(piece)) {
           utf16.emplace(*order);
           piece.remove_prefix(kUtf16BomSize);
+          file.unicode_ = true;
         }
       }
       if (utf16) {
@@ -412,19 +325,22 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
         utf16->feed(piece, decoded);
         piece = decoded;
       }
-      if (first) piece.remove_prefix(ContentStart(piece));
+      if (first && ContentStart(piece) > 0) {
+        piece.remove_prefix(ContentStart(piece));
+        file.unicode_ = true;
+      }
       first = false;
-      if (!finder.feed(piece)) break;
+      if (!reader.feed(piece)) break;
     }
     if (utf16) {
       decoded.clear();
       utf16->finish(decoded);
-      finder.feed(decoded);
+      reader.feed(decoded);
     }
-    finder.finish();
+    reader.finish();
     if (file.error_ == 0) {
       file.exists_ = true;
-      if (finder.found()) file.text_ = finder.takeSection();
+      if (reader.found()) file.text_ = reader.takeSection();
     }
   } catch (const std::bad_alloc&) {
     // A section too large for memory reads as no file at all.
@@ -432,12 +348,11 @@ ProfileFile ProfileFile::FirstSection(const std::string& path, std::string_view 
   } catch (const std::length_error&) {
     file.error_ = EFBIG;
   }
-  ::close(fd);
   if (file.error_ != 0) file.text_.clear();
   return file;
 }
 
-std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_view section) const {
+std::optional<SectionRange> ProfileFile::findSection(std::string_view section) const {
   if (!exists_) return std::nullopt;
   if (indexed_) {
     const auto it = index_.find(UpperName(section));
@@ -445,112 +360,83 @@ std::optional<ProfileFile::SectionRange> ProfileFile::findSection(std::string_vi
     return it->second;
   }
   const std::string_view all = text();
-  const std::size_t start = ContentStart(all);
-  std::string_view name;
-  Line header;
-  for (std::size_t pos = start; NextHeader(all, start, pos, header, name); pos = header.next) {
-    if (!SameName(name, section)) continue;
-    SectionRange range;
-    range.begin = header.next;
-    range.end = all.size();
-    Line following;
-    if (NextHeader(all, start, header.next, following, name)) range.end = following.begin;
-    return range;
+  LineScanner lines(all, ContentStart(all));
+  Line line;
+  std::optional<SectionRange> found;
+  while (lines.next(line)) {
+    const ParsedLine p = ParseLine(all.substr(line.begin, line.end - line.begin));
+    if (p.kind != LineKind::Header) continue;
+    if (found) {
+      found->end = line.begin;
+      break;
+    }
+    if (SameName(p.name, section)) found = SectionRange{line.next, all.size()};
   }
-  return std::nullopt;
+  return found;
 }
 
 void ProfileFile::indexSections() {
   index_.clear();
   const std::string_view all = text();
-  const std::size_t start = ContentStart(all);
-  std::string_view name;
-  Line header;
-  bool have = NextHeader(all, start, start, header, name);
-  while (have) {
-    const std::string upper = UpperName(name);
-    const std::size_t begin = header.next;
-    have = NextHeader(all, start, header.next, header, name);
-    index_.emplace(upper, SectionRange{begin, have ? header.begin : all.size()});  // the first of a name wins
+  LineScanner lines(all, ContentStart(all));
+  Line line;
+  SectionRange* open = nullptr;  // the section being read, when it is the first of its name
+  while (lines.next(line)) {
+    const ParsedLine p = ParseLine(all.substr(line.begin, line.end - line.begin));
+    if (p.kind != LineKind::Header) continue;
+    if (open) open->end = line.begin;
+    const auto [it, added] = index_.emplace(UpperName(p.name), SectionRange{line.next, all.size()});
+    open = added ? &it->second : nullptr;  // the first of a name wins
   }
   indexed_ = true;
 }
 
-std::optional<std::string_view> ProfileFile::findKey(SectionRange range, std::string_view key) const {
-  if (key.empty()) return std::nullopt;
-  const std::string_view part = text().substr(0, range.end);
-  LineScanner lines(part, range.begin);
-  Line line;
-  while (lines.next(line)) {
-    const ParsedLine p = ParseLine(part.substr(line.begin, line.end - line.begin));
-    if (p.kind == LineKind::Key && SameName(p.name, key)) return DropQuotes(p.value);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> ProfileFile::find(std::string_view section, std::string_view key) const {
-  const auto range = findSection(section);
-  if (!range) return std::nullopt;
-  return findKey(*range, key);
-}
-
 std::string ProfileFile::getString(std::string_view section, std::string_view key, std::string_view def,
-                                   std::size_t bufferSize) const {
-  const auto value = find(section, key);
-  return std::string(CutToBuffer(value ? *value : def, bufferSize));
+                                   std::size_t bufferSize, ReadAs as) const {
+  return getString(findSection(section), key, def, bufferSize, as);
 }
 
 std::string ProfileFile::getString(const std::optional<SectionRange>& section, std::string_view key,
-                                   std::string_view def, std::size_t bufferSize) const {
-  std::optional<std::string_view> value;
-  if (section) value = findKey(*section, key);
-  return std::string(CutToBuffer(value ? *value : def, bufferSize));
+                                   std::string_view def, std::size_t bufferSize, ReadAs as) const {
+  const Query query{key, def, as};
+  return std::string(getValues(section, std::span(&query, 1), bufferSize).front());
 }
 
 std::vector<std::string_view> ProfileFile::getValues(const std::optional<SectionRange>& section,
                                                      std::span<const Query> queries,
                                                      std::size_t bufferSize) const {
-  std::vector<std::optional<std::string_view>> found(queries.size());
+  std::vector<std::string_view> out(queries.size());
+  std::vector<char> open(queries.size());  // not answered yet
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    out[i] = queries[i].def;
+    open[i] = section && !queries[i].key.empty();  // an empty key is never found
+    missing += open[i] ? 1 : 0;
+  }
   if (section) {
-    // The queries in the order of their names' signatures: a key line finds
-    // the queries of its name by halving instead of comparing with each.
-    std::vector<std::pair<std::uint32_t, std::size_t>> bySignature;
-    bySignature.reserve(queries.size());
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-      // An empty key is never found.
-      if (!queries[i].key.empty()) bySignature.emplace_back(NameSignature(queries[i].key), i);
-    }
-    std::sort(bySignature.begin(), bySignature.end());
-    std::size_t missing = bySignature.size();
     const std::string_view part = text().substr(0, section->end);
     LineScanner lines(part, section->begin);
     Line line;
     while (missing > 0 && lines.next(line)) {
       const ParsedLine p = ParseLine(part.substr(line.begin, line.end - line.begin));
       if (p.kind != LineKind::Key) continue;
-      const std::uint32_t signature = NameSignature(p.name);
-      auto it =
-          std::lower_bound(bySignature.begin(), bySignature.end(), std::make_pair(signature, std::size_t{0}));
-      for (; it != bySignature.end() && it->first == signature; ++it) {
+      for (std::size_t i = 0; i < queries.size(); ++i) {
         // The first line of a name answers; later ones are passed over.
-        const std::size_t i = it->second;
-        if (found[i] || !SameName(p.name, queries[i].key)) continue;
-        found[i] = DropQuotes(p.value);
+        if (!open[i] || !SameName(p.name, queries[i].key)) continue;
+        open[i] = 0;
         --missing;
+        if (p.hasValue()) out[i] = DropQuotes(p.value);
       }
     }
   }
-  std::vector<std::string_view> out;
-  out.reserve(queries.size());
-  for (std::size_t i = 0; i < queries.size(); ++i) {
-    out.push_back(CutToBuffer(found[i] ? *found[i] : queries[i].def, bufferSize));
-  }
+  for (std::size_t i = 0; i < queries.size(); ++i)
+    out[i] = CutToBuffer(out[i], bufferSize, unicode_, queries[i].as);
   return out;
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
-                                    std::size_t bufferSize, const std::string& path) {
-  return ProfileFile::FirstSection(path, section).getString(section, key, def, bufferSize);
+                                    std::size_t bufferSize, const std::string& path, ReadAs as) {
+  return ProfileFile::FirstSection(path, section).getString(section, key, def, bufferSize, as);
 }
 
 }  // namespace brv

@@ -21,6 +21,18 @@ inline constexpr std::size_t kProfileBufferSize = 4096;
 // given, says what the file is.
 bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error);
 
+// Where the first section of a name lies in a file's text, so that many keys
+// of one section are answered without looking for the section again.
+struct SectionRange {
+  std::size_t begin = 0;  // first line after the header
+  std::size_t end = 0;    // start of the next header, or the end of the text
+};
+
+// A number read keeps a character that the buffer cuts in half, so that it is
+// no number, as the platform's code page sees it; a text drops it, so that
+// what is shown still decodes.
+enum class ReadAs { Text, Number };
+
 // One INI file, read from disk once when constructed, answering any number of
 // queries with the private-profile reading rules: section and key names match
 // without regard to letter case, blanks around names and values are dropped,
@@ -30,6 +42,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info,
 // UTF-16 byte order mark is read as UTF-8 text.
 class ProfileFile {
  public:
+  using SectionRange = brv::SectionRange;
+
   ProfileFile() = default;  // no file
   explicit ProfileFile(const std::string& path);
   // A file whose content is `bytes`, as if read from disk.
@@ -47,45 +61,43 @@ class ProfileFile {
   int readError() const { return error_; }
   // The file's text as the queries see it.
   std::string_view text() const { return text_; }
+  // The text had a byte order mark: the platform reads it as Unicode and its
+  // buffers count UTF-16 units, not bytes.
+  bool unicode() const { return unicode_; }
 
   // The value as the profile functions return it into a buffer of
   // `bufferSize` characters (so at most bufferSize - 1 of them), or `def`.
   std::string getString(std::string_view section, std::string_view key, std::string_view def,
-                        std::size_t bufferSize = kProfileBufferSize) const;
+                        std::size_t bufferSize = kProfileBufferSize, ReadAs as = ReadAs::Text) const;
 
-  // Where the first section of a name lies in the file, so that many keys of
-  // one section are answered without looking for the section again.
-  struct SectionRange {
-    std::size_t begin = 0;  // first line after the header
-    std::size_t end = 0;    // start of the next header, or the end of the file
-  };
   std::optional<SectionRange> findSection(std::string_view section) const;
   // Finds every section once, so that findSection then takes constant time:
   // for callers that read many sections of one large file.
   void indexSections();
   std::string getString(const std::optional<SectionRange>& section, std::string_view key,
-                        std::string_view def, std::size_t bufferSize = kProfileBufferSize) const;
+                        std::string_view def, std::size_t bufferSize = kProfileBufferSize,
+                        ReadAs as = ReadAs::Text) const;
 
   // Many keys of one section with one pass over it: answer i is what
-  // getString(section, queries[i].key, queries[i].def) gives, without a copy:
-  // it views this file's bytes or the default, and lives as long as both.
+  // getString(section, queries[i].key, queries[i].def, bufferSize,
+  // queries[i].as) gives, without a copy: it views this file's bytes or the
+  // default, and lives as long as both.
   struct Query {
     std::string_view key;
     std::string_view def;
+    ReadAs as = ReadAs::Text;
   };
   std::vector<std::string_view> getValues(const std::optional<SectionRange>& section,
                                           std::span<const Query> queries,
                                           std::size_t bufferSize = kProfileBufferSize) const;
 
  private:
-  std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
-  std::optional<std::string_view> findKey(SectionRange range, std::string_view key) const;
-
   void adopt(std::string_view bytes);
   void adopt(std::string&& bytes);  // kept as it is unless it is UTF-16
 
   bool exists_ = false;
   int error_ = 0;
+  bool unicode_ = false;
   bool indexed_ = false;
   std::string text_;
   std::unordered_map<std::string, SectionRange> index_;  // upper-cased name -> first section
@@ -93,7 +105,8 @@ class ProfileFile {
 
 // One read of one value, opening the file for it.
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
-                                    std::size_t bufferSize, const std::string& path);
+                                    std::size_t bufferSize, const std::string& path,
+                                    ReadAs as = ReadAs::Text);
 
 // Creates the file, the section and the key as needed, or replaces the value of
 // the existing key, leaving every other byte of the file as it was. The file is

@@ -2,6 +2,12 @@
 
 namespace brv {
 
+namespace {
+
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+}  // namespace
+
 ParsedLine ParseLine(std::string_view text) {
   ParsedLine out;
   out.valueStart = std::string_view::npos;
@@ -15,7 +21,7 @@ ParsedLine ParseLine(std::string_view text) {
       return out;
     }
     out.kind = LineKind::Header;
-    out.name = TrimBlanks(text.substr(i + 1, close - i - 1));
+    out.name = UpToNul(TrimBlanks(text.substr(i + 1, close - i - 1)));
     return out;
   }
   if (text[i] == ';') {
@@ -25,10 +31,10 @@ ParsedLine ParseLine(std::string_view text) {
   out.kind = LineKind::Key;
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) {
-    out.name = TrimBlanks(text);
+    out.name = UpToNul(TrimBlanks(text));
   } else {
-    out.name = TrimBlanks(text.substr(0, eq));
-    out.value = TrimBlanks(text.substr(eq + 1));
+    out.name = UpToNul(TrimBlanks(text.substr(0, eq)));
+    out.value = UpToNul(TrimBlanks(text.substr(eq + 1)));
     out.valueStart = eq + 1;
   }
   return out;

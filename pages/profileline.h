@@ -10,7 +10,10 @@ namespace brv {
 
 inline constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks around names and values: besides space and tab the platform drops
+// VT, FF and the DOS end-of-file mark Ctrl-Z (files from DOS-era tools end
+// with one). A no-break space is text.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
 
 inline std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -89,9 +92,15 @@ struct ParsedLine {
   std::string_view name;       // header name, or key name without blanks
   std::string_view value;      // key value without blanks (quotes still on)
   std::size_t valueStart = 0;  // offset just after "=", or npos without one
+  // A key line without "=" names a key that has no value: reading it gives
+  // the caller's default, yet as the first line of its name it is the one
+  // found, so a later line of that name is never read.
+  bool hasValue() const { return valueStart != std::string_view::npos; }
 };
 
-// What one line of a profile file is.
+// What one line of a profile file is: the one rule for headers and keys of
+// the reader, the writer and the authors' tool. A NUL ends a name or a value
+// (the platform hands them on as C strings), though not the line.
 ParsedLine ParseLine(std::string_view text);
 
 // The value without one matching pair of enclosing double or single quotes.

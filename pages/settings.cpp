@@ -49,8 +49,8 @@ std::string SettingsFilePath() {
 }
 
 bool LoadDontShowIntro(const std::string& settingsFile) {
-  const std::string text =
-      GetPrivateProfileString(kSettingsSection, kDontShowKey, "0", kSettingBufferSize, settingsFile);
+  const std::string text = GetPrivateProfileString(kSettingsSection, kDontShowKey, "0", kSettingBufferSize,
+                                                   settingsFile, ReadAs::Number);
   // Only the lowest 8 bits count: 256 is clear, 257 and -1 are set.
   return (static_cast<std::uint32_t>(NumberOrDefault(text, 0)) & 0xFFu) != 0;
 }

@@ -121,7 +121,7 @@ std::vector<HostileCase> Cases() {
                                         "2]\nTitle=x\n"s;
                      WriteRepeated(path, all + "\n" + page, 1, all);
                    },
-                   {{1, std::string("a\0b", 3), 2}, {2, "", 3}}});
+                   {{1, "a", 2}, {2, "", 3}}});
   cases.push_back({"a megabyte of random bytes",
                    [](const std::string& path) {
                      std::mt19937 random(8);

@@ -118,9 +118,9 @@ TEST(ReadPage, TrimsControlsButKeepsInnerText) {
   using namespace std::string_literals;
   TempFolder dir;
   const std::string path = dir.file("p.ini");
-  // A tab and NUL at the ends are trimmed; quotes keep blanks from the reader
-  // but trimming still removes them.
-  WriteFile(path, "[P1]\nTitle=\"  \tA  B\t \"\nL1=\"\0 x \0\"\nB1=\" L,a.bmp \"\n"s);
+  // A tab and other controls at the ends are trimmed; quotes keep blanks
+  // from the reader but trimming still removes them.
+  WriteFile(path, "[P1]\nTitle=\"  \tA  B\t \"\nL1=\"\x01 x \x1f\"\nB1=\" L,a.bmp \"\n"s);
   const brv::PageEntry page = brv::ReadPage(path, 1);
   EXPECT_EQ(page.Title, "A  B");
   EXPECT_EQ(page.Lines[0].Text, "x");

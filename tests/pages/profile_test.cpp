@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pagefile.h"
+#include "settings.h"
 #include "tempfolder.h"
 #include "text.h"
 
@@ -45,7 +47,7 @@ TEST(ProfileRead, Table) {
       {"quote only at start", "[P1]\nL1=\"x\n", "P1", "L1", "\"x"},
       {"empty value is not the default", "[P1]\nTitle=\n", "P1", "Title", ""},
       {"blank value is empty", "[P1]\nTitle=   \n", "P1", "Title", ""},
-      {"no equals sign: empty value", "[P1]\nTitle\n", "P1", "Title", ""},
+      {"no equals sign: the default", "[P1]\nTitle\n", "P1", "Title", def},
       {"missing key", "[P1]\nTitle=Hi\n", "P1", "Next", def},
       {"missing section", "[P1]\nTitle=Hi\n", "P2", "Title", def},
       {"empty file", "", "P1", "Title", def},
@@ -76,8 +78,10 @@ TEST(ProfileRead, Table) {
       {"first key wins", "[P1]\nTitle=One\ntitle=Two\n", "P1", "Title", "One"},
       {"keys stop at the next header", "[P1]\n[P2]\nTitle=Hi\n", "P1", "Title", def},
       {"blank key name", "[P1]\n=x\n", "P1", "", def},
-      {"NUL in value", "[P1]\nTitle=a\0b\n"s, "P1", "Title", "a\0b"s},
-      {"NUL in key", "[P1]\nT\0=x\n"s, "P1", "T\0"s, "x"},
+      {"NUL ends the value", "[P1]\nTitle=a\0b\n"s, "P1", "Title", "a"},
+      {"NUL ends the key", "[P1]\nT\0z=x\n"s, "P1", "T", "x"},
+      {"a key is never found by its NUL", "[P1]\nT\0=x\n"s, "P1", "T\0"s, def},
+      {"blanks before the NUL stay", "[P1]\nNext=5 \0\n"s, "P1", "Next", "5 "},
       {"NUL does not end the file", "[P1]\0\nTitle=x\n[P2]\nTitle=y\n"s, "P2", "Title", "y"},
       {"binary bytes", "\xFF\xFF[\x80]\n\x01=\x02\n[P1]\nTitle=\xE9t\xE9\n", "P1", "Title", "\xE9t\xE9"},
       {"letters beyond ASCII match exactly", "[P\xC9]\nTitle=x\n", "P\xE9", "Title", def},
@@ -119,6 +123,105 @@ TEST(ProfileRead, Table) {
       EXPECT_EQ(brv::ProfileFile::FirstSection(path, c.section).getString(c.section, c.key, def), c.expected)
           << c.what << " (UTF-16, its section alone)";
     }
+  }
+}
+
+// Files on which this reader and the platform's profile functions once
+// disagreed: literal bytes in, the platform's value out, by every way of
+// reading (the whole file, its section alone, and in pieces of three bytes).
+struct PlatformCase {
+  const char* what;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string def;
+  std::size_t bufferSize;
+  brv::ReadAs as;
+  std::string expected;
+};
+
+TEST(ProfileRead, AsThePlatformReads) {
+  using brv::ReadAs;
+  std::string e3000;
+  for (int i = 0; i < 3000; ++i) e3000 += "\xC3\xA9";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::size_t k = brv::kProfileBufferSize;
+  const PlatformCase cases[] = {
+      {"key line without =", "[P1]\nNext\n", "P1", "Next", "2", k, ReadAs::Number, "2"},
+      {"a bare line hides a later one", "[Brivant]\r\nDontShowIntro\r\nDontShowIntro=1\r\n", "Brivant",
+       "DontShowIntro", "0", 13, ReadAs::Number, "0"},
+      {"NUL in a value", "[P1]\r\nNext=5\0\r\n"s, "P1", "Next", "3", k, ReadAs::Number, "5"},
+      {"NUL before the quotes go", "[P1]\nTitle=\"ab\"\0x\n"s, "P1", "Title", "", k, ReadAs::Text, "ab"},
+      {"NUL in a header name", "[P1\0x]\nTitle=T\n"s, "P1", "Title", "", k, ReadAs::Text, "T"},
+      {"NUL in a key name", "[P1]\nL1\0x=Hello\n"s, "P1", "L1", "", k, ReadAs::Text, "Hello"},
+      {"Ctrl-Z after the last value", "[P1]\r\nNext=4\x1a", "P1", "Next", "2", k, ReadAs::Number, "4"},
+      {"Ctrl-Z in a header", "[P2\x1a]\r\nTitle=Two\r\n", "P2", "Title", "", k, ReadAs::Text, "Two"},
+      {"Ctrl-Z before a name", "[P2]\r\n\x1aTitle=One\r\n", "P2", "Title", "", k, ReadAs::Text, "One"},
+      {"VT in a header",
+       "[\x0b"
+       "Brivant]\r\nDontShowIntro=1",
+       "Brivant", "DontShowIntro", "0", 13, ReadAs::Number, "1"},
+      {"FF around a name and a value",
+       "[Brivant]\r\n\x0c"
+       "DontShowIntro\x0c=\x0c"
+       "1\x0c\r\n",
+       "Brivant", "DontShowIntro", "0", 13, ReadAs::Number, "1"},
+      {"a no-break space after a value stays", "[P1]\nTitle=x\xA0\n", "P1", "Title", "", k, ReadAs::Text,
+       "x\xA0"},
+      {"a BOM: the buffer counts characters", "\xEF\xBB\xBF[P1]\nTitle=" + e3000, "P1", "Title", "", k,
+       ReadAs::Text, e3000},
+      {"no BOM: the buffer counts bytes", "[P1]\nTitle=" + e3000, "P1", "Title", "", k, ReadAs::Text,
+       e3000.substr(0, 4094)},
+      {"13 characters: a number is not made by the cut", "[Brivant]\nDontShowIntro=$FFFFFFFF" + emoji + "\n",
+       "Brivant", "DontShowIntro", "0", 13, ReadAs::Number, "$FFFFFFFF" + emoji.substr(0, 3)},
+      {"13 characters: a text never shows half a character",
+       "[Brivant]\nDontShowIntro=$FFFFFFFF" + emoji + "\n", "Brivant", "DontShowIntro", "0", 13, ReadAs::Text,
+       "$FFFFFFFF"},
+      {"13 characters after a BOM: an emoji is two of them",
+       "\xEF\xBB\xBF[Brivant]\nDontShowIntro=$FFFFFFFF" + emoji + emoji + "\n", "Brivant", "DontShowIntro",
+       "0", 13, ReadAs::Number, "$FFFFFFFF" + emoji + emoji.substr(0, 1)},
+      {"13 characters, cut to a number", "[Brivant]\nDontShowIntro=0000000000001\n", "Brivant",
+       "DontShowIntro", "1", 13, ReadAs::Number, "000000000000"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.file("p.ini");
+    WriteFile(path, c.file);
+    EXPECT_EQ(brv::ProfileFile(path).getString(c.section, c.key, c.def, c.bufferSize, c.as), c.expected)
+        << c.what;
+    EXPECT_EQ(brv::GetPrivateProfileString(c.section, c.key, c.def, c.bufferSize, path, c.as), c.expected)
+        << c.what << " (its section alone)";
+    EXPECT_EQ(brv::ProfileFile::FirstSection(path, c.section, 3)
+                  .getString(c.section, c.key, c.def, c.bufferSize, c.as),
+              c.expected)
+        << c.what << " (in pieces)";
+  }
+}
+
+// What the table above means to the program: the page and the setting read.
+TEST(ProfileRead, AsThePlatformReadsPagesAndTheSetting) {
+  TempFolder dir;
+  const std::string pages = dir.file("p.ini");
+  WriteFile(pages, "[P1]\nNext\nBack=0\x1a\n[P2\x1a]\n\x1aTitle=One\nNext=5\0\nL1\0x=Hello\n"s);
+  EXPECT_EQ(brv::ReadPage(pages, 1).NextPage, 2);
+  const brv::PageEntry two = brv::ReadPage(pages, 2);
+  EXPECT_EQ(two.Title, "One");
+  EXPECT_EQ(two.NextPage, 5);
+  EXPECT_EQ(two.Lines[0].Text, "Hello");
+  const std::pair<std::string, bool> settings[] = {
+      {"[Brivant]\r\nDontShowIntro\r\nDontShowIntro=1\r\n", false},
+      {"[\x0b"
+       "Brivant]\r\nDontShowIntro=1",
+       true},
+      {"[Brivant]\nDontShowIntro=$FFFFFFFF\xF0\x9F\x98\x80\n", false},
+      {"[Brivant]\nDontShowIntro=$FFFFFFFF\n", true},
+      {"[Brivant]\nDontShowIntro=1\0"
+       "0\n"s,
+       true},
+  };
+  for (const auto& [file, ticked] : settings) {
+    WriteFile(dir.file("Brivant.ini"), file);
+    EXPECT_EQ(brv::LoadDontShowIntro(dir.file("Brivant.ini")), ticked) << file;
   }
 }
 
@@ -254,7 +357,7 @@ TEST(ProfileRead, ManyKeysInOnePass) {
       {"Next", "2", "2"},                  // commented out here, and the second [P1] is never searched
       {"Back", "0", "0"},                  // only in the next section
       {"L1", "", "first"},                 // the first line of a name wins
-      {"B1", "-", ""},                     // present without "=": empty, not the default
+      {"B1", "-", "-"},                    // present without "=": the default
       {"L2", "-", ""},                     // present and empty
       {"L3", "", "C,Hi"},                  // single quotes
       {"L4", "", std::string(4095, 'x')},  // cut to the buffer
@@ -292,7 +395,7 @@ TEST(ProfileRead, HostileBytesDoNotCrash) {
   const std::string path = dir.file("junk.ini");
   WriteFile(path, junk);
   const brv::ProfileFile file(path);
-  EXPECT_EQ(file.getString("S", "K", "-"), std::string(4095, '\0'));
+  EXPECT_EQ(file.getString("S", "K", "-"), "");  // a NUL ends the value
   EXPECT_EQ(file.getString("none", "K", "-"), "-");
 }
 
@@ -337,6 +440,19 @@ TEST(ProfileWrite, Table) {
       {"empty value", "[S]\nK=a\n", "S", "K", "", "[S]\nK=\n"},
       {"NUL bytes kept", "[T]\nK=a\0\n"s, "S", "K", "b", "[T]\nK=a\0\n[S]\nK=b\n"s},
       {"NUL after the header's ]", "[S]\0\nK=a\0\n"s, "S", "K", "b", "[S]\0\nK=b\n"s},
+      {"a header with a blank the platform drops", "[Brivant\x1a]\r\nDontShowIntro=0\r\n", "Brivant",
+       "DontShowIntro", "1", "[Brivant\x1a]\r\nDontShowIntro=1\r\n"},
+      {"VT and FF around the header name",
+       "[\x0b"
+       "Brivant\x0c]\r\nX=1\r\n",
+       "Brivant", "DontShowIntro", "1",
+       "[\x0b"
+       "Brivant\x0c]\r\nX=1\r\nDontShowIntro=1\r\n"},
+      {"NUL in the header name", "[Brivant\0x]\nDontShowIntro=0\n"s, "Brivant", "DontShowIntro", "1",
+       "[Brivant\0x]\nDontShowIntro=1\n"s},
+      {"NUL in the key name", "[S]\nK\0x=0\n"s, "S", "K", "1", "[S]\nK\0x=1\n"s},
+      {"the bare line the reader finds", "[Brivant]\r\nDontShowIntro\r\nDontShowIntro=0\r\n", "Brivant",
+       "DontShowIntro", "1", "[Brivant]\r\nDontShowIntro=1\r\nDontShowIntro=0\r\n"},
   };
   for (const auto& c : cases) {
     TempFolder dir;
