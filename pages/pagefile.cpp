@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "number.h"
+#include "profile.h"
 #include "profileline.h"
 #include "text.h"
 
@@ -100,8 +101,7 @@ PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
   return ReadPage(file, file.findSection(PageSectionName(n)), n);
 }
 
-PageEntry ReadPage(const ProfileFile& file, const std::optional<ProfileFile::SectionRange>& section,
-                   std::int32_t n) {
+PageEntry ReadPage(const ProfileFile& file, const std::optional<SectionRange>& section, std::int32_t n) {
   // In 64 bits so that the neighbours of the extreme pages do not overflow;
   // their text then is no 32-bit number and reads as 0, as it would from a key.
   const std::string nextDefault = std::to_string(static_cast<std::int64_t>(n) + 1);

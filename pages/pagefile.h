@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "profile.h"
-
 namespace brv {
+
+class ProfileFile;
+struct SectionRange;
 
 inline constexpr int kPageItems = 10;  // lines L1..L10 and pictures B1..B10
 
@@ -61,8 +62,7 @@ PageEntry ReadPage(const std::string& pageFileName, std::int32_t n);
 // The same from a page file already read.
 PageEntry ReadPage(const ProfileFile& pageFile, std::int32_t n);
 // The same from page n's section, already found in it (none: a missing one).
-PageEntry ReadPage(const ProfileFile& pageFile, const std::optional<ProfileFile::SectionRange>& section,
-                   std::int32_t n);
+PageEntry ReadPage(const ProfileFile& pageFile, const std::optional<SectionRange>& section, std::int32_t n);
 
 // A picture path as written in a page file, made usable here: a backslash is a
 // folder separator, as it was where page files are written.
