@@ -225,32 +225,22 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen();
   if (!S_ISREG(st.st_mode)) return;
   // Not blocking, for the file that became a FIFO since.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw cannotOpen();
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw cannotOpen();
-  }
-  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
-    ::close(fd);
-    return;
-  }
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) throw cannotOpen();
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen();
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) return;
   size_ = static_cast<std::uint64_t>(st.st_size);
   unsigned char h[kFileHeader + kInfoHeader] = {};
   std::size_t got = 0;
   while (got < sizeof h) {
-    const ssize_t n = ::pread(fd, h + got, sizeof h - got, static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd.get(), h + got, sizeof h - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (!ParseHeader(h, got, size_, header_)) {
-    ::close(fd);
-    throw invalid();
-  }
+  if (!ParseHeader(h, got, size_, header_)) throw invalid();
   constexpr std::uint64_t kLimit = std::uint64_t{kPictureAllocationLimitMB} << 20;
   if (header_.DecodedBytes > kLimit) {
-    ::close(fd);
     // In tenths of a megabyte, rounded up: just over the limit must not read as the limit.
     const std::uint64_t tenths = (header_.DecodedBytes * 10 + (1u << 20) - 1) >> 20;
     throw PictureError(Named(path) + " is too large: " + std::to_string(header_.Width) + " x " +
@@ -258,11 +248,7 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
                        std::to_string(tenths % 10) + " MB, and a picture may take at most " +
                        std::to_string(kPictureAllocationLimitMB) + " MB");
   }
-  fd_ = fd;
-}
-
-PictureFile::~PictureFile() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_ = std::move(fd);
 }
 
 PictureSize ReadBitmapSize(const std::string& path) {

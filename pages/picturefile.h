@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fd.h"
 #include "window.h"
 
 namespace brv {
@@ -71,12 +72,11 @@ struct BitmapHeader {
 class PictureFile {
  public:
   explicit PictureFile(const std::string& path);
-  ~PictureFile();
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
 
-  bool empty() const { return fd_ < 0; }
-  int fd() const { return fd_; }  // positioned at the start; -1 when empty
+  bool empty() const { return !fd_; }
+  int fd() const { return fd_.get(); }  // positioned at the start; -1 when empty
   std::uint64_t size() const { return size_; }
   const BitmapHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
@@ -88,7 +88,7 @@ class PictureFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  Fd fd_;
   std::uint64_t size_ = 0;
   BitmapHeader header_;
 };
