@@ -35,8 +35,10 @@ namespace {
 
 class BenchWindow final : public brv::ModelWindow {
  public:
-  std::optional<std::string> FileExists(const std::string& path) const override { return path; }
-  brv::PictureSize ReadPicture(int, const std::string&) override { return {32, 32}; }
+  std::optional<brv::FoundPicture> FileExists(const std::string& path) const override {
+    return brv::FoundPicture{path, false, std::nullopt};
+  }
+  brv::PictureSize ReadPicture(int, const brv::FoundPicture&) override { return {32, 32}; }
   void Present(const brv::PageView& view) override { benchmark::DoNotOptimize(view.WindowHeight); }
 };
 

@@ -21,11 +21,12 @@ class TableWindow final : public brv::ModelWindow {
  public:
   std::map<std::string, brv::PictureSize> pictures;
 
-  std::optional<std::string> FileExists(const std::string& path) const override {
+  std::optional<brv::FoundPicture> FileExists(const std::string& path) const override {
     if (pictures.count(path) == 0 && path != "bad.bmp") return std::nullopt;
-    return path;
+    return brv::FoundPicture{path, false, std::nullopt};
   }
-  brv::PictureSize ReadPicture(int, const std::string& path) override {
+  brv::PictureSize ReadPicture(int, const brv::FoundPicture& picture) override {
+    const std::string& path = picture.Path;
     if (path == "bad.bmp") throw brv::PictureError("bad.bmp is not a valid bitmap");
     return pictures.at(path);
   }

@@ -150,8 +150,8 @@ void IntroForm::LayoutLine(int i, const LineEntry& line, const PictureEntry& pic
   pv.FileName.clear();
   bool shown = false;
   if (!picture.Path.empty()) {
-    if (const std::optional<std::string> found = window_.FileExists(picture.Path)) {
-      pv.FileName = *found;
+    if (const std::optional<FoundPicture> found = window_.FileExists(picture.Path)) {
+      pv.FileName = found->Path;
       const PictureSize size = window_.ReadPicture(i + 1, *found);
       pv.Width = size.Width;
       pv.Height = size.Height;

@@ -8,6 +8,8 @@ LineBox ModelWindow::MeasureLine(std::string_view text, int width, LineStyle) co
   return brv::MeasureLine(text, width, font_);
 }
 
-PictureSize ModelWindow::ReadPicture(int, const std::string& path) { return ReadBitmapSize(path); }
+PictureSize ModelWindow::ReadPicture(int, const FoundPicture& picture) {
+  return ReadBitmapSize(picture.Path);
+}
 
 }  // namespace brv

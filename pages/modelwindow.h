@@ -33,7 +33,7 @@ class ModelWindow : public IntroWindow {
   int ContentWidth() const override { return contentWidth; }
   int TitleBottom() const override { return titleBottom; }
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
-  PictureSize ReadPicture(int index, const std::string& path) override;
+  PictureSize ReadPicture(int index, const FoundPicture& picture) override;
   int BottomBarHeight() const override { return bottomBarHeight; }
   int WindowHeight() const override { return windowHeight; }
 

@@ -1,12 +1,11 @@
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "fd.h"
+#include "foundpicture.h"
 #include "window.h"
 
 namespace brv {
@@ -14,31 +13,9 @@ namespace brv {
 // Largest picture we agree to decode; a header may claim anything.
 inline constexpr int kPictureAllocationLimitMB = 64;
 
-// What tells us a picture file still holds what we decoded from it: the same
-// path, size, modification time and file (device and inode). Taken afresh at
-// every show, so that a changed file is read again.
-struct PictureStamp {
-  std::string Path;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  std::int64_t Size = 0;
-  std::int64_t ModifiedSec = 0;
-  std::int64_t ModifiedNsec = 0;
-
-  bool operator==(const PictureStamp&) const = default;
-};
-
 // The stamp of a regular file; none for anything else (a FIFO or a device is
 // read every time) or when the file cannot be looked at.
 std::optional<PictureStamp> StampOfPicture(const std::string& path);
-
-struct FoundPicture {
-  std::string Path;        // the bytes to open
-  bool OtherCase = false;  // found only by matching names without regard to letter case
-  // The file's stamp from the look that found it, so that finding and
-  // stamping a picture take one look at the file.
-  std::optional<PictureStamp> Stamp;
-};
 
 // Where the picture a page file names is on disk. Page files come from
 // systems that match names without regard to letter case, in their own code

@@ -7,10 +7,8 @@
 
 namespace brv {
 
-std::optional<std::string> IntroWindow::FileExists(const std::string& path) const {
-  std::optional<FoundPicture> found = FindPicture(path);
-  if (!found) return std::nullopt;
-  return std::move(found->Path);
+std::optional<FoundPicture> IntroWindow::FileExists(const std::string& path) const {
+  return FindPicture(path);
 }
 
 bool IsExistingFile(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundpicture.h"
 #include "measure.h"
 #include "pageview.h"
 
@@ -33,10 +34,12 @@ class IntroWindow {
   virtual int TitleBottom() const = 0;
   virtual LineBox MeasureLine(std::string_view text, int width, LineStyle style) const = 0;
   // file exists: the file that picture `path` names, found as FindPicture
-  // finds it; none for a missing file or a folder.
-  virtual std::optional<std::string> FileExists(const std::string& path) const;
-  // Loads picture `index` (1..10) from `path`; throws PictureError.
-  virtual PictureSize ReadPicture(int index, const std::string& path) = 0;
+  // finds it, with the stamp of that look; none for a missing file or a
+  // folder.
+  virtual std::optional<FoundPicture> FileExists(const std::string& path) const;
+  // Loads picture `index` (1..10) from the file FileExists found; throws
+  // PictureError.
+  virtual PictureSize ReadPicture(int index, const FoundPicture& picture) = 0;
   virtual int BottomBarHeight() const = 0;
   virtual int WindowHeight() const = 0;
 

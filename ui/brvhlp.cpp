@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "accessibility.h"
 #include "cmdline.h"
 #include "desktop.h"
 #include "errorreport.h"
 #include "handcursor.h"
+#include "picturecache.h"
 #include "picturefile.h"
 #include "picturereader.h"
 #include "printing.h"
@@ -41,8 +43,16 @@ void ApplyPixelFontSizes(QWidget* root) {
 
 }  // namespace
 
+struct TfrmHelp::Parts {
+  AccessiblePages accessiblePages;
+  PictureCache pictures{kPageItems};  // what each picture box shows
+  // Bold, BoldUnderline: kept across lines and pages, so each character is
+  // measured once for the window's life.
+  std::array<std::optional<QtFontMetrics>, 2> lineMetrics;
+};
+
 TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TfrmHelp>()) {
+    : QWidget(parent), ui_(std::make_unique<Ui::TfrmHelp>()), parts_(std::make_unique<Parts>()) {
   ui_->setupUi(this);
   ApplyPixelFontSizes(this);
   lines_ = {ui_->T1, ui_->T2, ui_->T3, ui_->T4, ui_->T5, ui_->T6, ui_->T7, ui_->T8, ui_->T9, ui_->T10};
@@ -155,11 +165,10 @@ QFont TfrmHelp::lineFont(LineStyle style) const {
   return LineFont(font);
 }
 
-// Kept across lines and pages, so each character is measured once for the
-// window's life; made anew only when the line font changes.
+// Made anew only when the line font changes.
 const QtFontMetrics& TfrmHelp::lineMetrics(LineStyle style) const {
   const QFont font = lineFont(style);
-  std::optional<QtFontMetrics>& metrics = lineMetrics_[style == LineStyle::BoldUnderline ? 1 : 0];
+  std::optional<QtFontMetrics>& metrics = parts_->lineMetrics[style == LineStyle::BoldUnderline ? 1 : 0];
   if (!metrics || metrics->font() != font) metrics.emplace(font);
   return *metrics;
 }
@@ -168,31 +177,20 @@ LineBox TfrmHelp::MeasureLine(std::string_view text, int width, LineStyle style)
   return brv::MeasureLine(text, width, lineMetrics(style));
 }
 
-std::optional<std::string> TfrmHelp::FileExists(const std::string& path) const {
-  lastFound_ = FindPicture(path);
-  if (!lastFound_) return std::nullopt;
-  return lastFound_->Path;
-}
-
-PictureSize TfrmHelp::ReadPicture(int index, const std::string& path) {
+PictureSize TfrmHelp::ReadPicture(int index, const FoundPicture& picture) {
   const auto slot = static_cast<std::size_t>(index - 1);
   PictureBox* box = pictures_.at(slot);
   // Decoded only when the file changed since it was last decoded, here or for
-  // another picture of the window. The picture was just found: its stamp
-  // comes from that look.
-  std::optional<PictureStamp> stamp =
-      lastFound_ && lastFound_->Path == path ? std::move(lastFound_->Stamp) : StampOfPicture(path);
-  lastFound_.reset();
-  if (!stamp || stamp != pictureStamps_[slot]) {
-    pictureStamps_[slot].reset();
-    const auto same =
-        stamp ? std::find(pictureStamps_.begin(), pictureStamps_.end(), stamp) : pictureStamps_.end();
-    if (same != pictureStamps_.end()) {
-      box->setShown(pictures_[static_cast<std::size_t>(same - pictureStamps_.begin())]->shown());
+  // another picture of the window.
+  const std::optional<int> shownIn = parts_->pictures.ShownIn(index - 1, picture.Stamp);
+  if (shownIn != index - 1) {
+    parts_->pictures.Showing(index - 1, std::nullopt);
+    if (shownIn) {
+      box->setShown(pictures_[static_cast<std::size_t>(*shownIn)]->shown());
     } else {
-      box->setPicture(ReadBitmap(path));
+      box->setPicture(ReadBitmap(picture.Path));
     }
-    pictureStamps_[slot] = std::move(stamp);
+    parts_->pictures.Showing(index - 1, picture.Stamp);
   }
   const QSize size = box->pictureSize();
   return PictureSize{size.width(), size.height()};
@@ -206,7 +204,7 @@ void TfrmHelp::Present(const PageView& view) {
   // A line keeps no focus across a page change: the new page starts from
   // its pane, as the window did, and a screen reader reads it from there.
   if (std::find(lines_.begin(), lines_.end(), focusWidget()) != lines_.end()) ui_->TopPanel->setFocus();
-  accessiblePages_.Changing(ui_->TopPanel, ui_->BotPanel);
+  parts_->accessiblePages.Changing(ui_->TopPanel, ui_->BotPanel);
   if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);
@@ -244,7 +242,7 @@ void TfrmHelp::Present(const PageView& view) {
   if (view.WindowHeight > 0 && view.WindowHeight != height()) {
     setFixedSize(width(), view.WindowHeight);  // the top-left corner stays
   }
-  accessiblePages_.Changed();
+  parts_->accessiblePages.Changed();
 }
 
 void TfrmHelp::RedrawCloseAndPrint() {

@@ -2,14 +2,10 @@
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "accessibility.h"
 #include "form.h"
-#include "picturefile.h"
-#include "qtfontmetrics.h"
 
 namespace Ui {
 class TfrmHelp;
@@ -18,6 +14,7 @@ class TfrmHelp;
 namespace brv {
 
 class PictureBox;
+class QtFontMetrics;
 class TextLine;
 
 // The intro window. Its fixed settings come from brvhlp.ui; the page logic
@@ -40,8 +37,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   int ContentWidth() const override;
   int TitleBottom() const override;
   LineBox MeasureLine(std::string_view text, int width, LineStyle style) const override;
-  std::optional<std::string> FileExists(const std::string& path) const override;
-  PictureSize ReadPicture(int index, const std::string& path) override;
+  PictureSize ReadPicture(int index, const FoundPicture& picture) override;
   int BottomBarHeight() const override;
   int WindowHeight() const override;
   void Present(const PageView& view) override;
@@ -73,14 +69,13 @@ class TfrmHelp : public QWidget, public IntroWindow {
   QFont lineFont(LineStyle style) const;
   const QtFontMetrics& lineMetrics(LineStyle style) const;
 
+  struct Parts;  // what only the window's own code sees
+
   std::unique_ptr<Ui::TfrmHelp> ui_;  // the widgets of brvhlp.ui
+  std::unique_ptr<Parts> parts_;
   IntroForm form_{*this};
-  AccessiblePages accessiblePages_;
   std::array<TextLine*, kPageItems> lines_{};
   std::array<PictureBox*, kPageItems> pictures_{};
-  std::array<std::optional<PictureStamp>, kPageItems> pictureStamps_{};  // what each box shows
-  mutable std::optional<FoundPicture> lastFound_;                        // the picture FileExists found last
-  mutable std::array<std::optional<QtFontMetrics>, 2> lineMetrics_;      // Bold, BoldUnderline
   bool shown_ = false;
   std::string startPageError_;
 };

@@ -44,7 +44,8 @@ class FakeWindow final : public ModelWindow {
     }
     return box;
   }
-  PictureSize ReadPicture(int index, const std::string& path) override {
+  PictureSize ReadPicture(int index, const FoundPicture& picture) override {
+    const std::string& path = picture.Path;
     reads.emplace_back(index, path);
     if (badPictures.count(path)) throw PictureError(path + " is not a valid bitmap");
     auto it = pictures.find(path);
