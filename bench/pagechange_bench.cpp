@@ -16,26 +16,57 @@
 // --brv_smoke (one iteration each).
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "benchflags.h"
 #include "brvhlp.h"
 #include "fonts.h"
+#include "picturecache.h"
 
 namespace {
 
 std::string g_dir;
 bool g_smoke = false;
+
+// `bytes` in `path`, left as it is when it holds them already: a file
+// written again is new to the window's picture cache.
+bool Keep(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return true;
+  file.close();
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The window trusts a picture's stamp only some seconds after the file's
+// last change, and decodes it at every show before that: the page change is
+// timed once the pictures are settled, as a user's are. Only the first run in
+// a folder waits.
+void WaitUntilSettled(const std::string& dir) {
+  std::int64_t newest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0) {
+      newest = std::max<std::int64_t>({newest, st.st_ctim.tv_sec, st.st_mtim.tv_sec});
+    }
+  }
+  const std::int64_t settled = newest + brv::PictureCache::kSettleSeconds + 1;
+  while (brv::PictureCache::WallClock() < settled) QThread::msleep(100);
+}
 
 // Pages 1 and 2, each leading to the other, with ten lines and ten pictures
 // in all three placements.
@@ -44,11 +75,12 @@ std::string MakePages() {
   for (int i = 1; i <= brv::kPageItems; ++i) {
     QImage image(40, 24, QImage::Format_RGB888);
     image.fill(colours[i % 5]);
-    const std::string path = g_dir + "/pic" + std::to_string(i) + ".bmp";
-    if (!image.save(QString::fromStdString(path), "BMP")) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return {};
+    if (!Keep(g_dir + "/pic" + std::to_string(i) + ".bmp", bytes)) return {};
   }
-  const std::string path = g_dir + "/pages.ini";
-  std::ofstream out(path, std::ios::binary);
+  std::ostringstream out;
   for (int n = 1; n <= 2; ++n) {
     out << "[P" << n << "]\nTitle=Page " << n << "\nNext=" << 3 - n << "\nBack=" << 3 - n << "\n";
     for (int i = 1; i <= brv::kPageItems; ++i) {
@@ -58,7 +90,10 @@ std::string MakePages() {
       out << "B" << i << "=" << placement[(i + n) % 3] << g_dir << "/pic" << i << ".bmp\n";
     }
   }
-  return out ? path : std::string{};
+  const std::string path = g_dir + "/pages.ini";
+  if (!Keep(path, QByteArray::fromStdString(out.str()))) return {};
+  if (!g_smoke) WaitUntilSettled(g_dir);
+  return path;
 }
 
 struct Shown {

@@ -8,7 +8,10 @@
 namespace brv {
 
 // What tells us a picture file still holds what we decoded from it: the same
-// path, file (device and inode), size and modification time.
+// path, file (device and inode), size, modification time and change time.
+// The change time moves with every write, rename or time set, so a file
+// replaced by one of the same size and modification time (a copy that keeps
+// the times, a file system with 2-second times) has a stamp of its own.
 struct PictureStamp {
   std::string Path;
   dev_t Device = 0;
@@ -16,6 +19,8 @@ struct PictureStamp {
   std::int64_t Size = 0;
   std::int64_t ModifiedSec = 0;
   std::int64_t ModifiedNsec = 0;
+  std::int64_t ChangedSec = 0;
+  std::int64_t ChangedNsec = 0;
 
   bool operator==(const PictureStamp&) const = default;
 };

@@ -1,10 +1,18 @@
 #include "picturecache.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 namespace brv {
 
-PictureCache::PictureCache(int boxes) : shown_(static_cast<std::size_t>(boxes)) {}
+std::int64_t PictureCache::WallClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
+PictureCache::PictureCache(int boxes, Clock now) : now_(now), shown_(static_cast<std::size_t>(boxes)) {}
 
 std::optional<int> PictureCache::ShownIn(int box, const std::optional<PictureStamp>& stamp) const {
   if (!stamp) return std::nullopt;
@@ -18,7 +26,11 @@ std::optional<int> PictureCache::ShownIn(int box, const std::optional<PictureSta
 void PictureCache::Showing(int box, const std::optional<PictureStamp>& stamp) {
   const auto at = static_cast<std::size_t>(box);
   if (at >= shown_.size()) return;
-  shown_[at] = stamp;
+  shown_[at].reset();
+  if (!stamp) return;
+  // A time in the future never settles: such a file is decoded every time.
+  const std::int64_t settled = now_() - kSettleSeconds;
+  if (stamp->ChangedSec <= settled && stamp->ModifiedSec <= settled) shown_[at] = stamp;
 }
 
 }  // namespace brv

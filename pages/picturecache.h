@@ -11,9 +11,21 @@ namespace brv {
 // content, so that a picture shown again is not decoded again. Nothing else
 // of a page is kept: the file is looked at (stamped) at every show, and a
 // box is reused only while the stamp is the one it was decoded under.
+//
+// A stamp taken within a few seconds of the file's last change is not
+// trusted: a file system whose times are coarse (2 seconds on FAT) could
+// give a file replaced in that time the same stamp. Such a picture is
+// decoded again at every show until its stamp is settled.
 class PictureCache {
  public:
-  explicit PictureCache(int boxes);
+  // The wall clock, in seconds since the epoch; tests give their own.
+  using Clock = std::int64_t (*)();
+  static std::int64_t WallClock();
+  // How long after a file's last change its stamp is trusted: the coarsest
+  // file times we know (2 s) and a second for clocks read at other moments.
+  static constexpr std::int64_t kSettleSeconds = 3;
+
+  explicit PictureCache(int boxes, Clock now = WallClock);
 
   // The box that shows what `stamp` stamps (`box` itself when it does), or
   // none: the file must be decoded. No stamp (a FIFO, a device) is always
@@ -24,7 +36,8 @@ class PictureCache {
   void Showing(int box, const std::optional<PictureStamp>& stamp);
 
  private:
-  std::vector<std::optional<PictureStamp>> shown_;
+  Clock now_;
+  std::vector<std::optional<PictureStamp>> shown_;  // settled stamps only
 };
 
 }  // namespace brv

@@ -96,7 +96,14 @@ std::optional<FoundPicture> FindByParts(const std::string& path) {
 }
 
 PictureStamp StampOf(const std::string& path, const struct stat& st) {
-  return PictureStamp{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return PictureStamp{path,
+                      st.st_dev,
+                      st.st_ino,
+                      st.st_size,
+                      st.st_mtim.tv_sec,
+                      st.st_mtim.tv_nsec,
+                      st.st_ctim.tv_sec,
+                      st.st_ctim.tv_nsec};
 }
 
 // A file that is no folder at exactly `path`, as IsExistingFile tells, with

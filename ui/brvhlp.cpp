@@ -70,6 +70,8 @@ TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
 
 TfrmHelp::~TfrmHelp() = default;
 
+void TfrmHelp::setPictureClock(std::int64_t (*now)()) { parts_->pictures = PictureCache(kPageItems, now); }
+
 // Handlers.
 
 void TfrmHelp::FormCreate(const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class TfrmHelp : public QWidget, public IntroWindow {
   const IntroForm& form() const { return form_; }
   // Before the window is shown: see IntroForm::readPagesFrom.
   void readPagesFrom(const ProfileFile* file) { form_.readPagesFrom(file); }
+  // Before the window is shown, for tests: the wall clock (seconds) that
+  // decides whether a picture's stamp is old enough to be trusted.
+  void setPictureClock(std::int64_t (*now)());
   // Why the start page failed when the window was first shown, or empty.
   const std::string& startPageError() const { return startPageError_; }
 

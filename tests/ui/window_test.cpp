@@ -21,6 +21,7 @@
 #include "imagebutton.h"
 #include "modelwindow.h"
 #include "picturebox.h"
+#include "picturecache.h"
 #include "settings.h"
 
 namespace brv {
@@ -59,8 +60,9 @@ class WindowTest : public ::testing::Test {
 
   QString pages() const { return dir_.filePath("BRVIntro.ini"); }
 
-  std::unique_ptr<TfrmHelp> open(const std::string& page = "1") {
+  std::unique_ptr<TfrmHelp> open(const std::string& page = "1", std::int64_t (*clock)() = nullptr) {
     auto w = std::make_unique<TfrmHelp>(std::vector<std::string>{page, pages().toStdString()});
+    if (clock) w->setPictureClock(clock);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     return w;
@@ -215,8 +217,10 @@ void CopyModificationTime(const QString& from, const QString& path) {
 }
 
 // A picture is decoded again only when its file changed since the last
-// decode: each case changes one of size, modification time and file, the
-// others kept as they were.
+// decode: each case changes one of size, modification time, change time and
+// file, the others kept as they were. The stamps are trusted at once (the
+// clock runs an hour ahead) but in the last case, which copies over the
+// file just shown as `cp -p` does, and the real clock must not trust it.
 TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
   const QString pic = dir_.filePath("same.bmp");
   const QString other = dir_.filePath("other.bmp");
@@ -230,6 +234,7 @@ TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
     bool decodedAgain;
     QSize size;
     QRgb centre;
+    bool realClock = false;
   };
   const Case cases[] = {
       {"untouched", [] {}, false, {60, 40}, red},
@@ -265,15 +270,29 @@ TEST_F(WindowTest, PictureIsDecodedAgainOnlyWhenItsFileChanged) {
        true,
        {61, 40},
        blue},
+      {"copied over in place, same size and times, at once",
+       [&] {
+         WriteFramedBmp(other, 60, 40, qRgb(255, 255, 255), blue);
+         ASSERT_TRUE(QFile::copy(pic, pic + ".old"));
+         WriteFile(pic, ReadAll(other));
+         CopyModificationTime(pic + ".old", pic);
+       },
+       true,
+       {60, 40},
+       blue,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFramedBmp(pic, 60, 40, qRgb(255, 255, 255), red);
     QFile::remove(pic + ".old");
-    auto w = open();
+    auto w = open(
+        "1", c.realClock ? nullptr : +[] { return PictureCache::WallClock() + 3600; });
     auto* b1 = child<PictureBox>(w.get(), "B1");
-    // The same file twice on a page is decoded once.
-    EXPECT_EQ(child<PictureBox>(w.get(), "B2")->shown().cacheKey(), b1->shown().cacheKey());
+    // The same file twice on a page is decoded once (once its stamp is trusted).
+    if (!c.realClock) {
+      EXPECT_EQ(child<PictureBox>(w.get(), "B2")->shown().cacheKey(), b1->shown().cacheKey());
+    }
     const qint64 before = b1->shown().cacheKey();
     c.change();
     press(w.get(), Qt::Key_Return);

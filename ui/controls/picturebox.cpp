@@ -10,10 +10,16 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QImage& picture) {
   const QImage keyed = WithKeyColourTransparent(picture);
+  // A file decoded again with the same pixels is not drawn again.
+  if (!keyed.isNull() && !shown_.isNull() && shown_.size() == keyed.size()) {
+    const QImage now = shown_.toImage();
+    if (now == keyed.convertToFormat(now.format())) return;
+  }
   setShown(keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed));
 }
 
 void PictureBox::setShown(const QPixmap& shown) {
+  if (!shown.isNull() && shown.cacheKey() == shown_.cacheKey()) return;
   shown_ = shown;
   resize(shown_.size());
   update();
