@@ -242,7 +242,7 @@ void TfrmHelp::Present(const PageView& view) {
   ui_->DontShow->setVisible(view.DontShowVisible);
   ui_->lDontShow->setVisible(view.DontShowVisible);
   if (view.WindowHeight > 0 && view.WindowHeight != height()) {
-    setFixedSize(width(), view.WindowHeight);  // the top-left corner stays
+    ResizeKeepingCorner(this, QSize(width(), view.WindowHeight));  // the top-left corner stays
   }
   parts_->accessiblePages.Changed();
 }

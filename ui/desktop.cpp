@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
@@ -126,21 +128,62 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
                  reinterpret_cast<const char*>(&event));
 }
 
-QPoint CentredPosition(const QWidget* window, const QMargins& frame) {
-  const QScreen* screen = window->screen();
-  if (screen == nullptr) return window->pos();
-  const QRect area = screen->geometry();
-  const QSize outer = window->size().grownBy(frame);
+// Where the client area goes for the outer frame to be centred in `area`.
+QPoint CentredIn(const QRect& area, const QSize& client, const QMargins& frame) {
+  const QSize outer = client.grownBy(frame);
   return {area.x() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
           area.y() + std::max(0, (area.height() - outer.height()) / 2) + frame.top()};
 }
 
-// Places the window's client area, whatever Qt knows of the frame by then.
-void PlaceClient(QWidget* window, const QPoint& client) {
-  if (QWindow* handle = window->windowHandle())
-    handle->setPosition(client);
-  else
-    window->move(client);
+// Puts the client area at a device pixel once more just before the window
+// is mapped: Qt places a window anew from its logical position as it shows
+// it, and at 1.25, 1.5 or 2 a logical position cannot name every device
+// pixel.
+class NativePositionUntilMapped : public QObject {
+ public:
+  NativePositionUntilMapped(QWindow* window, const QPoint& client) : QObject(window), client_(client) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      Place(static_cast<QWindow*>(watched)->handle(), client_);
+      deleteLater();
+    }
+    return false;
+  }
+
+  static void Place(QPlatformWindow* native, const QPoint& client) {
+    if (native != nullptr && native->geometry().topLeft() != client)
+      native->setGeometry(QRect(client, native->geometry().size()));
+  }
+
+ private:
+  QPoint client_;
+};
+
+// Centres the window by its frame. The window manager tells the frame in
+// the screen's device pixels, so the sum is made in device pixels: at a
+// scale factor above 1 a logical size plus a device frame lands low and
+// left.
+void PlaceByFrame(QWidget* window, const QMargins& frame) {
+  QWindow* handle = window->windowHandle();
+  QPlatformWindow* native = handle != nullptr ? handle->handle() : nullptr;
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return;
+  if (native == nullptr) {
+    window->move(CentredIn(screen->geometry(), window->size(), frame));
+    return;
+  }
+  const QRect area = screen->handle()->geometry();
+  const QPoint client = CentredIn(area, native->geometry().size(), frame);
+  // First through Qt, which marks the position as the program's own, so the
+  // window manager keeps it; then to the device pixel where Qt rounded.
+  const qreal ratio = handle->devicePixelRatio();
+  handle->setPosition(screen->geometry().topLeft() +
+                      ((client - area.topLeft()).toPointF() / ratio).toPoint());
+  NativePositionUntilMapped::Place(native, client);
+  if (!handle->isVisible()) new NativePositionUntilMapped(handle, client);
 }
 
 // left, right, top, bottom as the window manager set them on the window.
@@ -179,7 +222,7 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
     const std::optional<QMargins> frame = FrameExtents(c, id);
     const bool late = std::chrono::steady_clock::now() >= deadline;
     if (!frame && !late) return;
-    if (frame) PlaceClient(window, CentredPosition(window, *frame));
+    if (frame) PlaceByFrame(window, *frame);
     window->setWindowOpacity(1.0);
     timer->deleteLater();
   });
@@ -322,15 +365,22 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
 void CentreByFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) {
-    PlaceClient(window, CentredPosition(window, QMargins()));
+    PlaceByFrame(window, QMargins());
     return;
   }
   const auto id = static_cast<xcb_window_t>(window->winId());
   const std::optional<QMargins> frame = ExpectedFrame(c, id);
-  PlaceClient(window, CentredPosition(window, frame.value_or(QMargins())));
+  PlaceByFrame(window, frame.value_or(QMargins()));
   if (frame) return;
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);
+}
+
+void ResizeKeepingCorner(QWidget* window, const QSize& size) {
+  QPlatformWindow* native = window->windowHandle() != nullptr ? window->windowHandle()->handle() : nullptr;
+  const QPoint corner = native != nullptr ? native->geometry().topLeft() : QPoint();
+  window->setFixedSize(size);
+  if (native != nullptr) NativePositionUntilMapped::Place(native, corner);
 }
 
 void NameIcon(QWidget* window, const QString& name) {

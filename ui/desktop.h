@@ -8,6 +8,7 @@
 
 #include "singleinstance.h"
 
+class QSize;
 class QString;
 class QWidget;
 
@@ -30,6 +31,11 @@ void ChoosePlatformForThisProcess();
 // transparent until it has been placed by the frame. Without a window
 // manager, or natively on Wayland, the frame is taken as none.
 void CentreByFrame(QWidget* window);
+
+// Gives the window a new fixed size with its top-left corner where it was,
+// to the device pixel: Qt resizes a window from its logical position, which
+// at a scale factor of 2 cannot name an odd device pixel.
+void ResizeKeepingCorner(QWidget* window, const QSize& size);
 
 // Names the window's task bar entry where a task bar shows the icon name
 // (_NET_WM_ICON_NAME, WM_ICON_NAME: IceWM), while the caption stays blank.

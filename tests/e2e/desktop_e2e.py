@@ -276,6 +276,56 @@ class KeyboardTest(harness.SessionTest):
         self.assertTrue(p.running())
 
 
+class ScaleTest(unittest.TestCase):
+    """At 100, 125, 150 and 200 % (Qt's scale factor, or Xft.dpi as a desktop's
+    settings give it) the window grows with the scale and its frame is centred
+    to the device pixel: the window manager's frame is in device pixels."""
+
+    SCREEN = (2048, 1536)  # room for the window at 200 %
+    CASES = (("100 %", 1, {"QT_SCALE_FACTOR": "1"}, None), ("125 %", 1.25, {"QT_SCALE_FACTOR": "1.25"}, None),
+             ("150 %", 1.5, {"QT_SCALE_FACTOR": "1.5"}, None), ("200 %", 2, {"QT_SCALE_FACTOR": "2"}, None),
+             ("Xft.dpi 192", 2, {}, "Xft.dpi:\t192\n"))
+
+    def test_centred_to_the_pixel_at_every_scale(self):
+        d = desktops.Openbox(size=self.SCREEN)
+        try:
+            d.__enter__()
+        except desktops.Unavailable as e:
+            self.skipTest(str(e))
+        self.addCleanup(d.close)
+        # Page 2 is taller: growing, the window keeps its corner to the pixel.
+        pages = d.path("pages")
+        os.mkdir(pages)
+        with open(os.path.join(pages, "BRVIntro.ini"), "w") as f:
+            f.write("[P1]\nTitle=One\n[P2]\nTitle=Two\n" + "\n".join(
+                "L%d=Line %d\nB%d=pic.bmp" % (i, i, i) for i in range(1, 7)) + "\n")
+        harness.write_bmp(os.path.join(pages, "pic.bmp"), 40, 60)
+        offsets = {}
+        for label, scale, env, resources in self.CASES:
+            with self.subTest(scale=label):
+                if resources:
+                    d.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", resources],
+                          check=True)
+                p = d.start_intro(env, cwd=pages)
+                intro = d.settled("brvintro")
+                self.assertIsNotNone(intro, "%s: no window; stderr: %s" % (label, desktops._read(p.err_path)))
+                w, h = d.client_size("brvintro")
+                self.assertLessEqual(abs(w - 549 * scale), 1, "%s: client %dx%d" % (label, w, h))
+                self.assertLessEqual(abs(h - 540 * scale), 1, "%s: client %dx%d" % (label, w, h))
+                fx, fy, fw, fh = intro.frame
+                offsets[label] = (fx - (self.SCREEN[0] - fw) // 2, fy - (self.SCREEN[1] - fh) // 2)
+                self.assertEqual(offsets[label], (0, 0), "%s: frame %s off centre" % (label, intro.frame))
+                self.assertTrue(d.opaque("brvintro"), label)
+                d.run(["xdotool", "key", "Return"])
+                self.assertTrue(wait(lambda: d.client_size("brvintro")[1] > h), "%s: page 2 is not taller" % label)
+                self.assertEqual(d.window("brvintro").frame[:2], (fx, fy), "%s: the corner moved" % label)
+                p.terminate()
+                p.wait(10)
+                # The next copy must not find this one's window.
+                self.assertTrue(wait(lambda: d.window("brvintro") is None), label)
+        print("\nopenbox at every scale, frame offset from centre: %s" % json.dumps(offsets), file=sys.stderr)
+
+
 class OpenboxTest(DesktopCase, unittest.TestCase):
     make_desktop = desktops.Openbox
 

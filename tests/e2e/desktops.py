@@ -231,24 +231,38 @@ class X11Desktop(Desktop):
         return _wait(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), timeout)
 
 
-class Openbox(X11Desktop):
-    name = "openbox"
+class XvfbDesktop(X11Desktop):
+    """A window manager in a private Xvfb."""
+
+    tools = ()
+
+    def __init__(self, size=(WIDTH, HEIGHT)):
+        super().__init__()
+        self.size = size
 
     def up(self):
-        self.need("Xvfb", "openbox", "xprop", "xwininfo", "xdotool", "xmessage")
+        self.need("Xvfb", "xprop", "xwininfo", "xdotool", "xmessage", *self.tools)
         display_file = self.path("display")
         with open(display_file, "w") as f:
             self._procs.append(subprocess.Popen(
-                ["Xvfb", "-displayfd", str(f.fileno()), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+                ["Xvfb", "-displayfd", str(f.fileno()), "-screen", "0", "%dx%dx24" % self.size,
                  "-nolisten", "tcp", "-noreset"], pass_fds=(f.fileno(),), stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL))
         display = _wait(lambda: _read(display_file).strip(), 15)
         if not display:
-            raise Unavailable("openbox: Xvfb did not start")
+            raise Unavailable("%s: Xvfb did not start" % self.name)
         self.env["DISPLAY"] = ":" + display.splitlines()[0]
-        self.start("openbox", ["openbox", "--sm-disable"])
+        self.start_wm()
         if not self.wait_wm(15):
-            raise Unavailable("openbox did not start")
+            raise Unavailable("%s did not start: %s" % (self.name, _read(self.path("wm.err")).strip()[-300:]))
+
+
+class Openbox(XvfbDesktop):
+    name = "openbox"
+    tools = ("openbox",)
+
+    def start_wm(self):
+        self.start("wm", ["openbox", "--sm-disable"])
 
 
 class Mutter(X11Desktop):
