@@ -53,7 +53,7 @@ pages.ini:32:4099: warning: the value of L1 is 4105 bytes long; only the first 4
 pages.ini:32:259: warning: L1 is 4094 characters long; only the first 255 show and "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is cut
 pages.ini:32:4: warning: L1: the word "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..." is 1841 pixels wide and cannot be broken, but the line has 525 pixels: it runs 1316 pixels past the right margin and is cut at the window's edge
 pages.ini:33:1: warning: page 6 cannot be reached from page 1 by Next, Back or a link
-pages.ini:33:1: warning: Next leads by default to page 7, which has no section (an empty page)
+pages.ini:33:1: warning: Next leads by default to page 7, which has no section (an empty page); if this is the last page, write "Next=0"
 pages.ini:33:1: warning: the page makes the window 925 pixels high, taller than a 768-pixel screen
 3 errors, 27 warnings, 1 note in 4 pages
 """
@@ -81,7 +81,8 @@ with tempfile.TemporaryDirectory() as folder:
     t.check("warnings only: exit", r.returncode, 0)
     t.check("warnings only: output", r.stdout.decode().splitlines(),
             ['clean.ini:6:1: warning: page 2 cannot be reached from page 1 by Next, Back or a link',
-             'clean.ini:6:1: warning: Next leads by default to page 3, which has no section (an empty page)',
+             'clean.ini:6:1: warning: Next leads by default to page 3, which has no section (an empty page); if this '
+             'is the last page, write "Next=0"',
              'clean.ini:7:6: warning: Back value "x" is not a number: it counts as 0, so Back is disabled'
              ' and "Don\'t Show This" shows',
              '0 errors, 3 warnings in 2 pages'])
@@ -180,6 +181,17 @@ FINDINGS = [
       f'p.ini:5:4: warning: L3: the word "{URL[:60]}..." is 596 pixels wide and cannot be broken, but the line has '
       '419 pixels: it runs 177 pixels into picture B3 and is cut at the window\'s edge']),
 ]
+# A missing picture's name, one letter off or with a blank in front.
+BLANK = 'its name starts with a blank, which is part of the name (blanks after a prefix such as "L," are kept)'
+for value, message in (("drawn.bpm", 'picture file "drawn.bpm" is missing (did you mean "drawn.bmp"?)'),
+                       ("DRAWN.BNP", 'picture file "DRAWN.BNP" is missing (did you mean "drawn.bmp"?)'),
+                       ("art/drawn.bmp", 'picture file "art/drawn.bmp" is missing'),  # no folder to look in
+                       ("zz.bmp", 'picture file "zz.bmp" is missing'),  # no name near it
+                       ("L, drawn.bmp", f'picture file " drawn.bmp" is missing: {BLANK}; "drawn.bmp" is there'),
+                       ("R,  gone.bmp", f'picture file "  gone.bmp" is missing: {BLANK}')):
+    column = 6 if value[1] == "," else 4
+    FINDINGS.append((f"missing picture {value}", f"[P1]\nNext=0\nL1=x\nB1={value}\n",
+                     [f"p.ini:4:{column}: error: {message}"]))
 for magic, kind in (("png.bmp", "PNG"), ("jpeg.bmp", "JPEG"), ("gif.bmp", "GIF")):
     FINDINGS.append((f"a {kind} named .bmp", f"[P1]\nNext=0\nL1=Shown? No\nB1={magic}\nL2=Nor this\n",
                      [f'p.ini:4:4: error: The picture file "{magic}" is not a valid bitmap: it is a {kind} file, and '
@@ -196,6 +208,10 @@ FINDINGS += [
       # Not reachable: said so, and nothing about what it shows.
       'p.ini:11:1: warning: page 7 cannot be reached from page 1 by Next, Back or a link',
       'p.ini:11:1: warning: Back leads by default to page 6, which has no section (an empty page)']),
+    ("an alignment before the link", "[P1]\nNext=0\nL1=C,@2,Go to page two\nL2=@2,C,Fine\nL3=R,@x,No number\n"
+     "[P2]\nNext=0\nL1=Two\n",
+     ['p.ini:3:6: warning: L1: the alignment "C," comes before the link "@2,", so the line shows "@2,Go to page two" '
+      'and is no link. The program reads the link first and the alignment after it: write "@2,C,Go to page two"']),
     # The column counts characters from 1, after the blanks and the quote
     # that are not part of the value.
     ("a column after blanks and quotes", '[P1]\n  Next = "two"\nL1=x\n',

@@ -20,6 +20,53 @@ bool IsPlainFile(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// The file beside a missing one whose name is one or two letters off
+// ("logo.bpm" for "logo.bmp"): the closest, the first in name order.
+std::optional<std::string> NearName(const std::string& onDisk) {
+  const fs::path wanted(onDisk);
+  const std::string name = wanted.filename().string();
+  if (name.size() < 3) return std::nullopt;  // every short name is near another
+  const std::size_t most = name.size() < 6 ? 1 : 2;
+  std::optional<std::string> best;
+  std::size_t bestDistance = most + 1;
+  std::error_code ec;
+  const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    std::error_code ignored;
+    if (it->is_directory(ignored)) continue;
+    const std::size_t d = EditDistance(name, entry);
+    if (d < bestDistance || (d == bestDistance && best && entry < *best)) {
+      best = entry;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// A path as the page file writes it, with its last part replaced.
+std::string WithFileName(const std::string& path, const std::string& name) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// Why a picture is missing, when a look around tells.
+std::string MissingMessage(const std::string& path, const std::string& onDisk) {
+  std::string message = "picture file " + Quoted(path, 200) + " is missing";
+  const std::size_t start = path.find_first_not_of(" \t");
+  if (start != 0 && start != std::string::npos) {
+    message +=
+        ": its name starts with a blank, which is part of the name (blanks after a prefix such as "
+        "\"L,\" are kept)";
+    if (brv::FindPicture(path.substr(start))) message += "; " + Quoted(path.substr(start), 200) + " is there";
+    return message;
+  }
+  if (const auto near = NearName(onDisk))
+    message += " (did you mean " + Quoted(WithFileName(path, *near), 200) + "?)";
+  return message;
+}
+
 }  // namespace
 
 const PictureFacts& PictureChecks::factsOf(const std::string& onDisk) {
@@ -65,7 +112,7 @@ void PictureChecks::checkPage(std::int32_t n, const ScannedSection& s) {
     missing_.insert(onDisk);
     if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk))
       besideFile_.insert(onDisk);
-    out_.error(at, "picture file " + Quoted(path, 200) + " is missing");
+    out_.error(at, MissingMessage(path, onDisk));
   }
 }
 

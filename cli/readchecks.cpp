@@ -118,6 +118,7 @@ class PageText {
   void run() {
     checkKeys();
     checkNumbers();
+    checkPrefixOrder();
     checkLineLengths();
     checkAmpersands();
     const auto from = [this](const PageEdge& e) { return e.from < n_; };
@@ -168,7 +169,9 @@ class PageText {
     if (const ScannedKey* k = FirstKey(s_, name)) {
       out_.warning(PlaceInValue(*k, 0), std::string(name) + " leads to " + target);
     } else {
-      out_.warning(PlaceOfKeyIn(s_, name), std::string(name) + " leads by default to " + target);
+      out_.warning(PlaceOfKeyIn(s_, name),
+                   std::string(name) + " leads by default to " + target +
+                       (e.kind == EdgeKind::Next ? "; if this is the last page, write \"Next=0\"" : ""));
     }
   }
 
@@ -200,6 +203,31 @@ class PageText {
         out_.warning(PlaceInValue(*key, 1), name + " link " + Quoted(value.substr(1, comma - 1)) +
                                                 " is not a number: it counts as 0 and the line is no link");
       }
+    }
+  }
+
+  // The link prefix is looked for first and the alignment second, so a
+  // link written after the alignment is text.
+  void checkPrefixOrder() {
+    for (int i = 1; i <= brv::kPageItems; ++i) {
+      const std::string name = brv::LineKey(i);
+      const ScannedKey* key = FirstKey(s_, name);
+      if (key == nullptr) continue;
+      const std::string value = readValue(*key);
+      if (value.size() < 3 || value[1] != ',' || value[0] == '@') continue;
+      const std::string rest = value.substr(2);
+      const std::size_t comma = rest.find(',');
+      if (rest.size() < 2 || rest[0] != '@' || comma == std::string::npos ||
+          !IsNumber(rest.substr(1, comma - 1)))
+        continue;
+      const std::string link = rest.substr(0, comma + 1);
+      const std::string align = value.substr(0, 2);
+      out_.warning(
+          PlaceInValue(*key, 2),
+          name + ": the alignment " + Quoted(align) + " comes before the link " + Quoted(link) +
+              ", so the line shows " + Quoted(rest, 200) +
+              " and is no link. The program reads the link first and the alignment after it: write " +
+              Quoted(link + align + rest.substr(comma + 1), 200));
     }
   }
 
