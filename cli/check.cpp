@@ -9,6 +9,7 @@
 #include "pagegraph.h"
 #include "picturechecks.h"
 #include "readchecks.h"
+#include "realwindow.h"
 #include "windowchecks.h"
 
 namespace brvcli {
@@ -17,7 +18,7 @@ namespace {
 
 std::vector<Finding> Check(const PageSet& pages) {
   Findings out;
-  PictureChecks pictures(pages, out);
+  PictureChecks pictures(pages, PaperColour(), out);
   if (CheckEncoding(pages, out)) {
     CheckFile(pages, out);
     for (const auto& [n, index] : pages.sections) {

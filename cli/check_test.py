@@ -21,7 +21,14 @@ t = Checks()
 # The samples, checked where the program runs them.
 r = run(TOOL, ["check"], SAMPLES)
 t.check("samples exit", r.returncode, 0)
-t.check("samples output", r.stdout.decode(), "0 errors, 0 warnings in 7 pages\n")
+# The gear means its hole, but no picture tells a hole meant from one that
+# is not: the gear is said twice, for the two pages that show it.
+GEAR = ('warning: picture "art\\gear.bmp": 148 pixels of its transparent colour #008080 (the colour of its '
+        'bottom-left pixel) lie inside the drawing, not joined to its edge, from x 25 to 38 and y 25 to 38 (from the '
+        'top-left corner): that colour is transparent everywhere, so the paper shows through there as around the '
+        'drawing. If they are meant to show, give the ground a colour the drawing does not use')
+t.check("samples output", r.stdout.decode().splitlines(),
+        [f"BRVIntro.ini:49:6: {GEAR}", f"BRVIntro.ini:91:6: {GEAR}", "0 errors, 2 warnings in 7 pages"])
 
 EXPECTED = """\
 pages.ini:3:1: warning: key "stray" lies before the first section and is never read
@@ -126,7 +133,7 @@ with tempfile.TemporaryDirectory() as folder:
 
 # The mistakes that change what a page shows, one small page file each:
 # (what, page file, expected lines). Every file's pictures are these.
-WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+WHITE, BLACK, NAVY, MAGENTA, MIX = (255, 255, 255), (0, 0, 0), (0, 0, 128), (255, 0, 255), (128, 0, 192)
 PICTURES = {
     "drawn.bmp": drawn_bmp(40, 30),
     "solid.bmp": bmp(40, 30, (255, 0, 255)),
@@ -134,6 +141,17 @@ PICTURES = {
     "samewhite.bmp": paletted_bmp(32, 16, [WHITE, WHITE], lambda x, y: 1 if 8 <= x < 24 and 4 <= y < 12 else 0),
     # White border, but the bottom-left pixel and a large square are black.
     "corner.bmp": bmp_of(20, 20, lambda x, y: BLACK if (x, y) == (0, 0) or (5 <= x < 15 and 5 <= y < 15) else WHITE),
+    # On a navy ground, a white card with a navy sun and a navy band inside:
+    # both are holes to the paper (y from the top).
+    "sun.bmp": bmp_of(24, 16, lambda x, y: NAVY if not (4 <= x < 20 and 2 <= 15 - y < 14) or (
+        8 <= x < 11 and 5 <= 15 - y < 8) or (6 <= x < 18 and 15 - y == 10) else WHITE),
+    # A navy square with a soft edge, half navy and half magenta, on magenta;
+    # the same hard; and soft on white, which the paper hides.
+    "soft.bmp": bmp_of(12, 12, lambda x, y: NAVY if 4 <= x < 8 and 4 <= y < 8 else MIX if 3 <= x < 9 and 3 <= y < 9
+                       else MAGENTA),
+    "hard.bmp": bmp_of(12, 12, lambda x, y: NAVY if 3 <= x < 9 and 3 <= y < 9 else MAGENTA),
+    "softwhite.bmp": bmp_of(12, 12, lambda x, y: NAVY if 4 <= x < 8 and 4 <= y < 8 else (128, 128, 192) if
+                            3 <= x < 9 and 3 <= y < 9 else WHITE),
     "wide.bmp": drawn_bmp(601, 20),
     "wide560.bmp": drawn_bmp(560, 20),
     "side.bmp": drawn_bmp(100, 20),
@@ -154,6 +172,17 @@ FINDINGS = [
      ['p.ini:4:4: warning: picture "corner.bmp": its bottom-left pixel\'s colour #000000 is not the colour around the '
       'drawing, yet 25% of the picture has it and does not show: that colour is transparent everywhere']),
     ("a picture that shows", "[P1]\nNext=0\nL1=Logo\nB1=drawn.bmp\n", []),
+    ("holes of the transparent colour", "[P1]\nNext=0\nL1=Sun\nB1=sun.bmp\n",
+     ['p.ini:4:4: warning: picture "sun.bmp": 21 pixels of its transparent colour #000080 (the colour of its '
+      'bottom-left pixel) lie inside the drawing, not joined to its edge, from x 6 to 17 and y 5 to 10 (from the '
+      'top-left corner): that colour is transparent everywhere, so the paper shows through there as around the '
+      'drawing. If they are meant to show, give the ground a colour the drawing does not use']),
+    ("soft edges on a ground unlike the paper", "[P1]\nNext=0\nL1=Soft\nB1=soft.bmp\nL2=Hard\nB2=hard.bmp\n"
+     "L3=On white\nB3=softwhite.bmp\n",
+     ['p.ini:4:4: warning: picture "soft.bmp": 20 pixels around the drawing are a mix of it and the transparent '
+      'colour #FF00FF, as soft (anti-aliased) edges are, and show on the paper as a fringe of that colour. Draw it '
+      'without anti-aliasing, for example with ImageMagick\'s +antialias before -draw ("convert -size 12x12 '
+      'xc:\'#FF00FF\' +antialias -draw \'...\' soft.bmp"), or on a ground of the paper\'s colour #F2F2F2']),
     ("single ampersands", "[P1]\nTitle=Q & A\nNext=0\nL1=Tips & tricks for R&D\nL2=Press &Next\n"
      "L3=Fish &&chips\nL4=The end&\nL5=C,&&&Open\n",
      ['p.ini:2:9: warning: Title: a single "&" is not shown and underlines the character after it: "Q & A" shows as '

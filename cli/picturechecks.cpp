@@ -1,5 +1,6 @@
 #include "picturechecks.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -65,6 +66,15 @@ std::string MissingMessage(const std::string& path, const std::string& onDisk) {
   if (const auto near = NearName(onDisk))
     message += " (did you mean " + Quoted(WithFileName(path, *near), 200) + "?)";
   return message;
+}
+
+// Colours an eye tells apart on the paper.
+bool FarApart(std::uint32_t a, std::uint32_t b) {
+  const auto channel = [](std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+  for (const int shift : {16, 8, 0}) {
+    if (std::abs(channel(a, shift) - channel(b, shift)) > 40) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -145,6 +155,33 @@ void PictureChecks::checkReadable(int i, const ScannedSection& s, const std::str
                          Hex(facts.keyColour) + " is not the colour around the drawing, yet " +
                          std::to_string((all - facts.shownPixels) * 100 / all) +
                          "% of the picture has it and does not show: that colour is transparent everywhere");
+    return;
+  }
+  // What lets the paper through where the drawing was meant to show is
+  // seen only when the transparent colour is not the paper's own.
+  if (!FarApart(facts.keyColour, paper_)) return;
+  if (facts.holePixels > 0) {
+    out_.warning(
+        at, "picture " + Quoted(path, 200) + ": " + Plural(facts.holePixels, "pixel") +
+                " of its transparent colour " + Hex(facts.keyColour) +
+                " (the colour of its bottom-left pixel) lie inside the drawing, not joined to its edge, "
+                "from x " +
+                std::to_string(facts.holeLeft) + " to " + std::to_string(facts.holeRight) + " and y " +
+                std::to_string(facts.holeTop) + " to " + std::to_string(facts.holeBottom) +
+                " (from the top-left corner): that colour is transparent everywhere, so the paper shows "
+                "through there as around the drawing. If they are meant to show, give the ground a colour "
+                "the drawing does not use");
+  }
+  if (facts.hasFringe()) {
+    out_.warning(
+        at, "picture " + Quoted(path, 200) + ": " + Plural(facts.fringePixels, "pixel") +
+                " around the drawing are a mix of it and the transparent colour " + Hex(facts.keyColour) +
+                ", as soft (anti-aliased) edges are, and show on the paper as a fringe of that colour. "
+                "Draw it without anti-aliasing, for example with ImageMagick's +antialias before -draw "
+                "(\"convert -size " +
+                std::to_string(facts.width) + "x" + std::to_string(facts.height) + " xc:'" +
+                Hex(facts.keyColour) + "' +antialias -draw '...' " + brv::DecodeText(onDisk) +
+                "\"), or on a ground of the paper's colour " + Hex(paper_));
   }
 }
 

@@ -17,7 +17,9 @@ struct ScannedSection;
 
 class PictureChecks {
  public:
-  PictureChecks(const PageSet& pages, Findings& out) : pages_(pages), out_(out) {}
+  // `paper` is the colour behind the pictures, 0xRRGGBB.
+  PictureChecks(const PageSet& pages, std::uint32_t paper, Findings& out)
+      : pages_(pages), paper_(paper), out_(out) {}
 
   // Page n's pictures: missing, a folder, refused by the reader, or shown
   // otherwise than meant.
@@ -35,6 +37,7 @@ class PictureChecks {
                      const PictureFacts& facts);
 
   const PageSet& pages_;
+  const std::uint32_t paper_;
   Findings& out_;
   std::map<std::string, PictureFacts> facts_;  // by picture path on disk
   std::set<std::string> pictures_;

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "fonts.h"
 #include "view.h"
@@ -43,6 +44,24 @@ OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileF
   opened.window->layout()->activate();
   opened.error = opened.window->startPageError();
   return opened;
+}
+
+std::uint32_t PaperColour() {
+  EnsureQtApplication();
+  // The window description's background of the page area.
+  const QImage paper = QImage(QStringLiteral(":/brv/paper.bmp")).convertToFormat(QImage::Format_RGB32);
+  if (paper.isNull()) throw std::runtime_error("the window's paper image is missing from this build");
+  std::uint64_t sum[3] = {};
+  for (int y = 0; y < paper.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(paper.constScanLine(y));
+    for (int x = 0; x < paper.width(); ++x) {
+      sum[0] += qRed(row[x]);
+      sum[1] += qGreen(row[x]);
+      sum[2] += qBlue(row[x]);
+    }
+  }
+  const std::uint64_t n = std::uint64_t(paper.width()) * paper.height();
+  return static_cast<std::uint32_t>((sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
 }
 
 QImage ClientImage(brv::TfrmHelp& window) {

@@ -25,6 +25,10 @@ struct OpenedPage {
 OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read = nullptr,
                     bool ticked = false);
 
+// The mean colour of the paper the window's pages lie on, 0xRRGGBB: what
+// shows through a picture's transparent pixels.
+std::uint32_t PaperColour();
+
 // The window's client area as it shows now.
 QImage ClientImage(brv::TfrmHelp& window);
 
