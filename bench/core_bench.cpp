@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "benchflags.h"
+#include "fd.h"
 #include "form.h"
 #include "modelwindow.h"
 #include "pagefile.h"
@@ -149,18 +150,17 @@ void BM_ReadFileOnce(benchmark::State& state) {
   const std::int64_t overhead = ReadBytesOverhead();
   const std::int64_t before = ReadBytes();
   for (auto _ : state) {
-    const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const brv::Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    ::fstat(fd, &st);
+    ::fstat(fd.get(), &st);
     const auto size = static_cast<std::size_t>(st.st_size);
     std::unique_ptr<char[]> bytes(new char[size]);  // not cleared: the read fills it
     std::size_t got = 0;
     while (got < size) {
-      const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+      const ssize_t n = ::read(fd.get(), bytes.get() + got, size - got);
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     benchmark::DoNotOptimize(bytes.get());
   }
   CountReads(state, f, before, overhead);

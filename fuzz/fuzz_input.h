@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fd.h"
+
 // A finding that is not a crash: a broken promise of the code under test.
 #define BRV_FUZZ_CHECK(cond)                                                          \
   do {                                                                                \
@@ -29,15 +31,15 @@ namespace brvfuzz {
 class MemoryFile {
  public:
   explicit MemoryFile(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {
-    BRV_FUZZ_CHECK(fd_ >= 0);
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
+    BRV_FUZZ_CHECK(fd_);
+    path_ = "/proc/self/fd/" + std::to_string(fd_.get());
   }
   // Replaces the whole content and returns the path to open.
   const std::string& write(const std::uint8_t* data, std::size_t size) {
-    BRV_FUZZ_CHECK(::ftruncate(fd_, 0) == 0);
+    BRV_FUZZ_CHECK(::ftruncate(fd_.get(), 0) == 0);
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      const ssize_t n = ::pwrite(fd_.get(), data + done, size - done, static_cast<off_t>(done));
       BRV_FUZZ_CHECK(n > 0);
       done += static_cast<std::size_t>(n);
     }
@@ -45,7 +47,7 @@ class MemoryFile {
   }
 
  private:
-  int fd_;
+  brv::Fd fd_;
   std::string path_;
 };
 
@@ -75,15 +77,14 @@ inline const std::string& Folder() {
 }
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  BRV_FUZZ_CHECK(fd >= 0);
+  const brv::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  BRV_FUZZ_CHECK(fd);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::write(fd.get(), data + done, size - done);
     BRV_FUZZ_CHECK(n > 0);
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
 }
 
 }  // namespace brvfuzz

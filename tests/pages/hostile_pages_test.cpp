@@ -19,6 +19,7 @@
 #include <string>
 
 #include "fake_window.h"
+#include "fd.h"
 #include "form.h"
 #include "pagefile.h"
 #include "settings.h"
@@ -259,13 +260,13 @@ TEST(HostilePages, DeviceOrFifoAsPageFileIsAnEmptyFile) {
 TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   TempDir dir;
   const std::string path = dir.file("pages.ini");
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
+  const brv::Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(socket);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof(address.sun_path));
   path.copy(address.sun_path, path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   FakeWindow window;
   IntroForm form(window);
   form.FormCreate({{"4", path}, "/", dir.file("settings.ini")});
@@ -274,7 +275,6 @@ TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   EXPECT_EQ(form.fields().NextPage, 5);
   EXPECT_EQ(form.fields().BackPage, 3);
   EXPECT_TRUE(form.view().NextEnabled);
-  ::close(fd);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -20,7 +20,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "fd.h"
 
 // Under AddressSanitizer a request for more memory than exists ends the
 // process; the too-large window below needs it to fail as it does without.
@@ -99,19 +102,16 @@ class SilentServer {
   static constexpr int kGiveUpMs = 30000;
 
   explicit SilentServer(const QString& path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = path.toLocal8Bit();
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
-    listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                 ::listen(fd_, 16) == 0;
+    listening_ = fd_ && ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_.get(), 16) == 0;
     if (listening_) thread_ = std::thread([this] { run(); });
   }
-  ~SilentServer() {
-    stop();
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~SilentServer() { stop(); }
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
 
@@ -126,7 +126,7 @@ class SilentServer {
 
  private:
   void run() {
-    std::vector<int> peers;
+    std::vector<brv::Fd> peers;
     QElapsedTimer clock;
     clock.start();
     while (!stopping_) {
@@ -134,13 +134,13 @@ class SilentServer {
         gaveUp_ = true;
         break;
       }
-      std::vector<pollfd> watched{{fd_, POLLIN, 0}};
-      for (const int peer : peers) watched.push_back({peer, POLLIN, 0});
+      std::vector<pollfd> watched{{fd_.get(), POLLIN, 0}};
+      for (const brv::Fd& peer : peers) watched.push_back({peer.get(), POLLIN, 0});
       if (::poll(watched.data(), watched.size(), 20) <= 0) continue;
       if (watched[0].revents & POLLIN) {
-        const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer >= 0) {
-          peers.push_back(peer);
+        brv::Fd peer(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (peer) {
+          peers.push_back(std::move(peer));
           ++connections_;
         }
       }
@@ -150,13 +150,12 @@ class SilentServer {
           const ssize_t n = ::read(watched[i].fd, sink, sizeof sink);
       }
     }
-    for (const int peer : peers) ::close(peer);
+    peers.clear();
     // Gone for good: a client that tries again is refused.
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
   }
 
-  int fd_ = -1;
+  brv::Fd fd_;
   bool listening_ = false;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
