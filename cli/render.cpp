@@ -187,7 +187,35 @@ int RunRender(const std::vector<std::string>& words, std::ostream&, std::ostream
   return 0;
 }
 
-int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostream& err) {
+namespace {
+
+// The page file's name for the index: relative to the folder the tour runs
+// in (where its pictures are read), or to its own folder when it lies
+// elsewhere, never the author's whole path.
+std::string TourName(const std::string& full) {
+  const fs::path file(full);
+  const fs::path here = fs::path(brv::CurrentDirectory()).lexically_normal();
+  const fs::path relative = file.lexically_relative(here);
+  if (!relative.empty() && *relative.begin() != "..") return relative.string();
+  return file.filename().string();
+}
+
+std::string Counted(std::size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+struct PageCounts {
+  std::size_t errors = 0, warnings = 0, notes = 0;
+  void add(Severity s) {
+    errors += s == Severity::Error;
+    warnings += s == Severity::Warning;
+    notes += s == Severity::Note;
+  }
+};
+
+}  // namespace
+
+int RunRenderAll(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args = words;
   const bool ticked = TakeFlag(args, "--ticked");
   if (args.empty() || args.size() > 2) return kUsageError;
@@ -203,30 +231,34 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
     return 1;
   }
   const std::set<std::int32_t> earlier = PagesOfIndex(folder / "index.html");
+  // Progress is for a person watching, not for a script reading the output.
+  const bool progress = ::isatty(STDOUT_FILENO) == 1;
+  const std::string name = TourName(file);
 
   std::map<std::optional<std::int32_t>, std::vector<Finding>> findings;
-  for (Finding& f : CheckPages(pages)) findings[f.page].push_back(std::move(f));
+  PageCounts total;
+  for (Finding& f : CheckPages(pages)) {
+    total.add(f.severity);
+    findings[f.page].push_back(std::move(f));
+  }
+  const auto countsOf = [&](std::int32_t n) {
+    PageCounts c;
+    if (const auto it = findings.find(n); it != findings.end()) {
+      for (const Finding& f : it->second) c.add(f.severity);
+    }
+    return c;
+  };
   const auto findingsHtml = [&](const std::optional<std::int32_t>& page) {
     const auto it = findings.find(page);
     if (it == findings.end()) return std::string();
     std::string list = "<ul class=\"findings\">\n";
     for (const Finding& f : it->second) {
-      list += "<li class=\"" + std::string(SeverityName(f.severity)) + "\">" +
-              Html(FormatFinding(pageFile.shown, f)) + "</li>\n";
+      list += "<li class=\"" + std::string(SeverityName(f.severity)) + "\">" + Html(FormatFinding(name, f)) +
+              "</li>\n";
     }
     return list + "</ul>\n";
   };
-
-  int rc = 0;
-  std::string body = findingsHtml(std::nullopt);
-  for (const std::int32_t n : pages.all) {
-    OpenedPage opened = OpenPage(file, n, &pages.profile, ticked);
-    const QImage image = ClientImage(*opened.window);
-    if (!SaveImage(image, (folder / ImageName(n)).string(), "png", err)) return 1;
-    if (!opened.error.empty()) {
-      err << "brvintro-pages: page " << n << ": " << opened.error << "\n";
-      rc = 1;
-    }
+  const auto titleOf = [&](std::int32_t n) {
     std::string title = "Page " + std::to_string(n);
     if (pages.hasSection(n)) {
       const std::string text = WithoutMnemonics(brv::DecodeText(pages.entries.at(n).Title));
@@ -234,33 +266,76 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
     } else {
       title += " (no section: an empty page)";
     }
-    body += "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n";
-    body += "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
-            std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" +
-            Html(title) + "\">\n<map name=\"map-" + std::to_string(n) + "\">\n";
-    for (const Area& a : AreasOf(*opened.window)) {
+    return title;
+  };
+
+  int rc = 0;
+  std::string body;
+  std::string rows;
+  std::size_t links = 0;
+  for (const std::int32_t n : pages.all) {
+    OpenedPage opened = OpenPage(file, n, &pages.profile, ticked);
+    const QImage image = ClientImage(*opened.window);
+    const std::string imagePath = (folder / ImageName(n)).string();
+    if (!SaveImage(image, imagePath, "png", err)) return 1;
+    if (!opened.error.empty()) {
+      err << "brvintro-pages: page " << n << ": " << opened.error << "\n";
+      rc = 1;
+    }
+    const std::string title = titleOf(n);
+    const PageCounts counts = countsOf(n);
+    const std::vector<Area> areas = AreasOf(*opened.window);
+    std::string leads;
+    std::string map;
+    for (const Area& a : areas) {
       // A page the tour does not reach from here has no picture to go to.
       if (pages.all.count(a.to) == 0) continue;
+      ++links;
       const QRect& r = a.box;
-      body += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) +
-              "," + std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" +
-              Anchor(a.to) + "\" alt=\"" + Html(a.what) + "\" title=\"" +
-              Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
+      map += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) +
+             "," + std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" +
+             Anchor(a.to) + "\" alt=\"" + Html(a.what) + "\" title=\"" +
+             Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
+      leads += std::string(leads.empty() ? "" : ", ") + Html(a.what) + " <a href=\"#" + Anchor(a.to) + "\">" +
+               std::to_string(a.to) + "</a>";
     }
-    body += "</map>\n" + findingsHtml(n) + "</section>\n";
+    rows += "<tr><td><a href=\"#" + Anchor(n) + "\">" + std::to_string(n) + "</a></td><td>" + Html(title) +
+            "</td><td>" + std::to_string(counts.errors) + "</td><td>" + std::to_string(counts.warnings) +
+            "</td><td>" + std::to_string(counts.notes) + "</td><td>" + leads + "</td></tr>\n";
+    body += "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n<div class=\"page\">\n";
+    body += "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
+            std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" +
+            Html(title) + "\">\n<map name=\"map-" + std::to_string(n) + "\">\n" + map + "</map>\n" +
+            findingsHtml(n) + "</div>\n</section>\n";
+    if (progress) {
+      out << imagePath << "  " << WithoutMnemonics(title)
+          << (counts.errors + counts.warnings + counts.notes > 0
+                  ? "  (" + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + ")"
+                  : std::string())
+          << "\n"
+          << std::flush;
+    }
   }
 
-  const std::string name = Html(brv::DecodeText(fs::path(pageFile.shown).filename().string()));
+  const std::string htmlName = Html(brv::DecodeText(name));
   const std::string indexPath = (folder / "index.html").string();
   QFile indexFile;
   if (!OpenOutput(indexFile, indexPath, err)) return 1;
   std::ostringstream index;
-  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << name
+  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << htmlName
         << "</title>\n"
         << "<style>body{font-family:sans-serif;background:#ddd}section{margin:0 0 3em}"
-           "img{display:block;border:1px solid #666}.error{color:#b00}.warning{color:#850}</style>\n</head>\n"
+           ".page{display:flex;gap:1.5em;align-items:flex-start}.findings{margin:0;max-width:40em}"
+           "img{display:block;border:1px solid #666;flex:none}.error{color:#b00}.warning{color:#850}"
+           "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:left}</style>\n</head>\n"
            "<body>\n<h1>"
-        << name << "</h1>\n<p>" << Html(brv::DecodeText(file)) << "</p>\n"
+        << htmlName << "</h1>\n<div id=\"summary\">\n<p>" << Counted(pages.all.size(), "page") << ", "
+        << Counted(total.errors, "error") << ", " << Counted(total.warnings, "warning") << ", "
+        << Counted(total.notes, "note") << ", " << Counted(links, "link") << "</p>\n"
+        << findingsHtml(std::nullopt)
+        << "<table>\n<tr><th>Page</th><th>Title</th><th>Errors</th><th>Warnings</th><th>Notes</th>"
+           "<th>Leads to</th></tr>\n"
+        << rows << "</table>\n</div>\n"
         << body << "</body>\n</html>\n";
   const std::string html = index.str();
   if (indexFile.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
@@ -272,6 +347,7 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream&, std::ostr
   for (const std::int32_t n : earlier) {
     if (pages.all.count(n) == 0) fs::remove(folder / ImageName(n), ec);
   }
+  if (progress) out << Counted(pages.all.size(), "page") << " written; the index is " << indexPath << "\n";
   return rc;
 }
 

@@ -6,15 +6,46 @@ Usage: render_test.py PATH-TO-brvintro-pages SAMPLES-FOLDER"""
 import html.parser
 import json
 import os
+import pty
+import re
+import select
+import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clitest import Checks, bmp, read_png, run  # noqa: E402
+from clitest import ENV, Checks, bmp, read_png, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
 SAMPLES = os.path.abspath(sys.argv[2])
 t = Checks()
+
+
+def on_terminal(command, cwd):
+    """The lines the command writes when its output is a terminal."""
+    master, slave = pty.openpty()
+    p = subprocess.Popen(command, cwd=cwd, stdout=slave, stderr=subprocess.DEVNULL, env=ENV)
+    os.close(slave)
+    data, deadline = b"", time.monotonic() + 120
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal's other end closed
+            break
+        if not chunk:
+            break
+        data += chunk
+    os.close(master)
+    try:
+        p.wait(timeout=max(1.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    return data.decode().replace("\r\n", "\n").splitlines()
 
 
 def view(page, cwd, pagefile="BRVIntro.ini"):
@@ -137,6 +168,50 @@ with tempfile.TemporaryDirectory() as out:
         t.check("render-all small: findings of page 3", [c for c, _ in index.findings.get("page-3", [])],
                 ["warning", "warning", "error"])
         t.check("render-all small: a page without findings", index.findings.get("page-9"), None)
+        with open(os.path.join(folder_out, "index.html"), encoding="utf-8") as f:
+            text = f.read()
+        # The summary: the counts, then a row a page with its findings and
+        # where it leads.
+        summary = re.search(r'<div id="summary">(.*?)</div>', text, re.S)
+        summary = summary.group(1) if summary else ""
+        t.check("render-all small: summary counts", re.findall(r"<p>(.*?)</p>", summary),
+                ["7 pages, 1 error, 6 warnings, 0 notes, 11 links"])
+        rows = [[re.sub(r"<.*?>", "", c) for c in row.split("</td><td>")]
+                for row in re.findall(r"<tr><td>(.*?)</td></tr>", summary)]
+        t.check("render-all small: summary rows", rows, [
+            ["1", "Page 1: Start", "0", "1", "0", "Nowhere 9, Broken page 3"],
+            ["2", "Page 2 (no section: an empty page)", "0", "0", "0", "Back 1, Next 3"],
+            ["3", "Page 3", "1", "2", "0", "Back 2, Next 4"],
+            ["4", "Page 4 (no section: an empty page)", "0", "0", "0", "Back 3, Next 5"],
+            ["5", "Page 5: Alone", "0", "3", "0", "Back 4, Next 6"],
+            # Pages 7, 8 and 10 are not in the tour: no way leads there.
+            ["6", "Page 6 (no section: an empty page)", "0", "0", "0", "Back 5"],
+            ["9", "Page 9 (no section: an empty page)", "0", "0", "0", ""]])
+        # Each page's findings stand beside its picture, in one row.
+        t.check("render-all small: findings beside the picture",
+                re.search(r'<div class="page">\n<img src="page-3.png"[^>]*>\n<map[^>]*>\n.*?</map>\n'
+                          r'<ul class="findings">', text, re.S) is not None, True)
+
+        # Named by its full path, the page file is still named relative to
+        # the tour's folder, and the author's folders appear nowhere.
+        r = run(TOOL, ["render-all", folder_out, os.path.join(folder, "all.ini")], folder)
+        with open(os.path.join(folder_out, "index.html"), encoding="utf-8") as f:
+            text = f.read()
+        t.check("render-all by full path: names", (re.search(r"<h1>(.*?)</h1>", text).group(1),
+                                                   "all.ini:4:5: warning: L1 links" in text), ("all.ini", True))
+        t.check("render-all by full path: no folder named", [p for p in (folder, os.path.realpath(folder), out)
+                                                             if p in text], [])
+        t.check("render-all not on a terminal: quiet", r.stdout, b"")
+
+        # On a terminal: a line per page as it is written, then the count
+        # and where the index is.
+        lines = on_terminal([TOOL, "render-all", "tty", "all.ini"], folder)
+        t.check("render-all on a terminal", lines,
+                [f"tty/page-{n}.png  {title}" for n, title in (
+                    (1, "Page 1: Start  (0 errors, 1 warning)"), (2, "Page 2 (no section: an empty page)"),
+                    (3, "Page 3  (1 error, 2 warnings)"), (4, "Page 4 (no section: an empty page)"),
+                    (5, "Page 5: Alone  (0 errors, 3 warnings)"), (6, "Page 6 (no section: an empty page)"),
+                    (9, "Page 9 (no section: an empty page)"))] + ["7 pages written; the index is tty/index.html"])
 
         # Run again after page 5 left the tour: its old picture goes, files
         # the index did not show stay.
