@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "fd.h"
 #include "profile.h"
 #include "profileline.h"
 #include "text.h"
@@ -183,14 +184,13 @@ void RemoveLeftOvers(const std::string& folder, const std::string& prefix) {
     const std::string_view name = e->d_name;
     if (!name.starts_with(prefix) || !IsRandomPart(name.substr(prefix.size()))) continue;
     const std::string path = folder + "/" + std::string(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
-    ::close(fd);
   }
   ::closedir(d);
 }
@@ -198,17 +198,16 @@ void RemoveLeftOvers(const std::string& folder, const std::string& prefix) {
 // A new temporary file, locked. Another writer's clean-up may remove it
 // between its creation and the lock; then we make another. On failure errno
 // tells why the file could not be made.
-int MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
+Fd MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     tmp = pattern;
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return -1;
+    Fd fd(::mkstemp(tmp.data()));
+    if (!fd) return fd;
     struct stat st {};
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-    ::close(fd);
+    if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) return fd;
   }
   errno = EAGAIN;
-  return -1;
+  return Fd();
 }
 
 // How long an in-place rewrite waits for another one to finish.
@@ -230,19 +229,21 @@ bool LockWithin(int fd) {
 // atomic; room for a longer file is taken first, so that a full disk fails
 // the write before any byte has changed.
 bool RewriteInPlace(const std::string& target, std::string_view data, const struct stat& old) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return false;
   struct stat st {};
   // Only the file that was read, and one writer at a time.
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == old.st_dev &&
-            st.st_ino == old.st_ino && LockWithin(fd);
+  bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == old.st_dev &&
+            st.st_ino == old.st_ino && LockWithin(fd.get());
   if (ok && static_cast<off_t>(data.size()) > st.st_size) {
-    const int rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size()));
+    const int rc = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size()));
     // A file system without the call still gets the write.
     ok = rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
   }
-  ok = ok && WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
+  ok = ok && WriteAll(fd.get(), data) && ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0 &&
+       ::fsync(fd.get()) == 0;
+  // A failed close may be a failed write: it counts.
+  return ::close(fd.release()) == 0 && ok;
 }
 
 bool ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
@@ -252,29 +253,26 @@ bool ReplaceAtomically(const std::string& target, std::string_view data, const s
   const std::string prefix = TemporaryPrefix(base);
   RemoveLeftOvers(folder, prefix);
   std::string tmp;
-  const int fd = MakeLockedTemporary(tmp, folder + "/" + prefix + std::string(kRandomLength, 'X'));
-  if (fd < 0) {
+  Fd fd = MakeLockedTemporary(tmp, folder + "/" + prefix + std::string(kRandomLength, 'X'));
+  if (!fd) {
     const bool folderRefused = errno == EACCES || errno == EPERM;
     return folderRefused && old && RewriteInPlace(target, data, *old);
   }
-  bool ok = WriteAll(fd, data);
+  bool ok = WriteAll(fd.get(), data);
   if (ok && old) {
     // Keep the owner where we may (a failure here is not a reason to fail).
-    [[maybe_unused]] const int chowned = ::fchown(fd, old->st_uid, old->st_gid);
+    [[maybe_unused]] const int chowned = ::fchown(fd.get(), old->st_uid, old->st_gid);
   }
-  ok = ok && ::fchmod(fd, old ? (old->st_mode & 07777) : NewFileMode()) == 0;
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && ::fchmod(fd.get(), old ? (old->st_mode & 07777) : NewFileMode()) == 0;
+  ok = ok && ::fsync(fd.get()) == 0;
   // Renamed while still locked, so that no clean-up takes it for a left-over.
   ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
-  ok = (::close(fd) == 0) && ok;
+  ok = ::close(fd.release()) == 0 && ok;
   if (!ok) return false;
   // The rename has happened; a folder that cannot be synced still holds it.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());
   return true;
 }
 
