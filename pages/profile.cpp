@@ -210,11 +210,11 @@ ssize_t ReadFull(int fd, char* data, std::size_t size, std::size_t known) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error) {
+bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error, Fd* open) {
   error = 0;
   out.clear();
   struct stat st {};
-  const Fd fd = OpenToRead(path, st, error);
+  Fd fd = OpenToRead(path, st, error);
   if (!fd) return false;
   if (info) *info = st;
   if (!S_ISREG(st.st_mode)) return true;
@@ -237,6 +237,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info,
     error = EFBIG;
   }
   if (error != 0) std::string().swap(out);
+  if (open && error == 0) *open = std::move(fd);
   return error == 0;
 }
 

@@ -11,6 +11,8 @@
 
 namespace brv {
 
+class Fd;
+
 // Buffer size of a profile read: a value keeps at most its first 4095 bytes.
 inline constexpr std::size_t kProfileBufferSize = 4096;
 
@@ -19,7 +21,10 @@ inline constexpr std::size_t kProfileBufferSize = 4096;
 // ends); a folder, a file that cannot be opened or read, and one too large
 // for memory give false with `error` set (EISDIR, EFBIG ...). `info`, when
 // given, says what the file is.
-bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error);
+// `open`, when given, keeps the file open, so that its inode number is not
+// given to another file while the caller still compares with `info`.
+bool ReadWholeFile(const std::string& path, std::string& out, struct stat* info, int& error,
+                   Fd* open = nullptr);
 
 // Where the first section of a name lies in a file's text, so that many keys
 // of one section are answered without looking for the section again.

@@ -210,43 +210,83 @@ Fd MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
   return Fd();
 }
 
-// How long an in-place rewrite waits for another one to finish.
-constexpr int kLockAttempts = 20;
-constexpr long kLockPauseNs = 50'000'000;
+// How long a write waits for a lock another writer holds: ours hold it for
+// a few milliseconds, and the window waits while it is held.
+constexpr long kLockWaitMs = 1000;
+constexpr long kLockPauseNs = 1'000'000;
+
+long MillisecondsSince(const timespec& t0) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - t0.tv_sec) * 1000 + (now.tv_nsec - t0.tv_nsec) / 1'000'000;
+}
 
 bool LockWithin(int fd) {
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+  timespec t0{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t0);
+  for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (MillisecondsSince(t0) >= kLockWaitMs) return false;
     timespec pause{0, kLockPauseNs};
     ::nanosleep(&pause, nullptr);
   }
-  return false;
+}
+
+// The lock every writer of the file takes, we and the host: an exclusive
+// flock(2) on FILE.lock beside it. Not on the file itself: a write replaces
+// it by a new file, and a lock on the old one would keep nobody out. The lock
+// file stays, so that there is never a second one to lock.
+enum class Lock { Held, None, Busy };
+
+Lock TakeWriteLock(const std::string& path, Fd& fd) {
+  fd.reset(::open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+  // Where no lock file can be made (a folder that takes no new file), the
+  // check of what was read still keeps out most changes.
+  if (!fd) return Lock::None;
+  return LockWithin(fd.get()) ? Lock::Held : Lock::Busy;
+}
+
+// What a replace found: written, or the file changed since it was read.
+enum class Outcome { Written, Changed, Failed };
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The file is still the one that was read (`old`), or still missing.
+bool Unchanged(const std::string& target, const struct stat* old) {
+  struct stat now {};
+  if (::stat(target.c_str(), &now) != 0) return !old && errno == ENOENT;
+  return old && SameStamp(now, *old);
 }
 
 // The folder takes no new file, but the file itself may be written: it is
 // rewritten where it is, as the host's own writes do there. That is not
 // atomic; room for a longer file is taken first, so that a full disk fails
 // the write before any byte has changed.
-bool RewriteInPlace(const std::string& target, std::string_view data, const struct stat& old) {
+Outcome RewriteInPlace(const std::string& target, std::string_view data, const struct stat& old) {
   Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return false;
+  if (!fd) return Outcome::Failed;
   struct stat st {};
-  // Only the file that was read, and one writer at a time.
-  bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == old.st_dev &&
-            st.st_ino == old.st_ino && LockWithin(fd.get());
-  if (ok && static_cast<off_t>(data.size()) > st.st_size) {
+  // One writer at a time, and only the file that was read.
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !LockWithin(fd.get())) return Outcome::Failed;
+  if (::fstat(fd.get(), &st) != 0 || !SameStamp(st, old)) return Outcome::Changed;
+  bool ok = true;
+  if (static_cast<off_t>(data.size()) > st.st_size) {
     const int rc = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(data.size()));
     // A file system without the call still gets the write.
     ok = rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
   }
   ok = ok && WriteAll(fd.get(), data) && ::ftruncate(fd.get(), static_cast<off_t>(data.size())) == 0 &&
        ::fsync(fd.get()) == 0;
-  // A failed close may be a failed write: it counts.
-  return ::close(fd.release()) == 0 && ok;
+  ok = ::close(fd.release()) == 0 && ok;
+  return ok ? Outcome::Written : Outcome::Failed;
 }
 
-bool ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
+Outcome ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -256,7 +296,7 @@ bool ReplaceAtomically(const std::string& target, std::string_view data, const s
   Fd fd = MakeLockedTemporary(tmp, folder + "/" + prefix + std::string(kRandomLength, 'X'));
   if (!fd) {
     const bool folderRefused = errno == EACCES || errno == EPERM;
-    return folderRefused && old && RewriteInPlace(target, data, *old);
+    return folderRefused && old ? RewriteInPlace(target, data, *old) : Outcome::Failed;
   }
   bool ok = WriteAll(fd.get(), data);
   if (ok && old) {
@@ -265,16 +305,23 @@ bool ReplaceAtomically(const std::string& target, std::string_view data, const s
   }
   ok = ok && ::fchmod(fd.get(), old ? (old->st_mode & 07777) : NewFileMode()) == 0;
   ok = ok && ::fsync(fd.get()) == 0;
+  // Looked at last, so that a host that writes without the lock has the
+  // least time to change the file unseen.
+  const bool changed = ok && !Unchanged(target, old);
   // Renamed while still locked, so that no clean-up takes it for a left-over.
-  ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+  ok = ok && !changed && ::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
   ok = ::close(fd.release()) == 0 && ok;
-  if (!ok) return false;
+  if (changed) return Outcome::Changed;
+  if (!ok) return Outcome::Failed;
   // The rename has happened; a folder that cannot be synced still holds it.
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) ::fsync(dir.get());
-  return true;
+  return Outcome::Written;
 }
+
+// How often a write starts again when the file changed under it.
+constexpr int kChangedAttempts = 20;
 
 // A key that would not read back as itself, or would start a header or a
 // comment, is refused.
@@ -292,18 +339,33 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
   if (!UsableKey(key)) return false;
   std::string target;
   if (!ResolveTarget(path, target)) return false;
+  Fd lock;
+  if (TakeWriteLock(path, lock) == Lock::Busy) return false;  // rather no write than a lost one
 
-  std::string old;
-  struct stat info {};
-  int error = 0;
-  const bool existed = ReadWholeFile(target, old, &info, error);
-  if (!existed && error != ENOENT) return false;
-  // A device or a FIFO is no settings file.
-  if (existed && !S_ISREG(info.st_mode)) return false;
+  // A writer that ignores the lock may change the file while we write: then
+  // it is read again and the change made anew.
+  for (int attempt = 0; attempt < kChangedAttempts; ++attempt) {
+    std::string old;
+    struct stat info {};
+    int error = 0;
+    Fd held;
+    const bool existed = ReadWholeFile(target, old, &info, error, &held);
+    if (!existed && error != ENOENT) return false;
+    // A device or a FIFO is no settings file.
+    if (existed && !S_ISREG(info.st_mode)) return false;
 
-  const std::string updated = WithValueKeepingEncoding(old, section, key, value);
-  if (existed && updated == old) return true;
-  return ReplaceAtomically(target, updated, existed ? &info : nullptr);
+    const std::string updated = WithValueKeepingEncoding(old, section, key, value);
+    if (existed && updated == old) return true;
+    switch (ReplaceAtomically(target, updated, existed ? &info : nullptr)) {
+      case Outcome::Written:
+        return true;
+      case Outcome::Failed:
+        return false;
+      case Outcome::Changed:
+        break;
+    }
+  }
+  return false;
 }
 
 }  // namespace brv

@@ -40,6 +40,9 @@ std::string Settings(char value) {
          "[Brivant]\r\nLanguage=de\r\nDontShowIntro=" + value + "\r\n; keep me\r\n[Last]\r\nX=y";
 }
 
+// The lock file every writer takes; it stays beside the settings file.
+const std::string kLock = "Brivant.ini.lock";
+
 // Names in the folder other than the ones given.
 std::vector<std::string> OtherEntries(const std::string& folder, const std::vector<std::string>& known) {
   std::vector<std::string> out;
@@ -147,7 +150,7 @@ TEST(SettingsSafety, WriterKilledAtAnyMomentLeavesOldOrNewFile) {
     }
     // A killed writer may leave its one temporary file; the next write takes
     // it away, so they never pile up.
-    const auto left = OtherEntries(dir.path(), {"Brivant.ini"});
+    const auto left = OtherEntries(dir.path(), {"Brivant.ini", kLock});
     maxLeftOver = std::max(maxLeftOver, static_cast<int>(left.size()));
     ASSERT_LE(left.size(), 1u) << "round " << round;
   }
@@ -159,7 +162,7 @@ TEST(SettingsSafety, WriterKilledAtAnyMomentLeavesOldOrNewFile) {
   // One whole write afterwards leaves nothing but the file.
   ASSERT_TRUE(brv::SaveDontShowIntro(path, !checked));
   EXPECT_EQ(ReadFile(path), checked ? off : on);
-  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini", kLock}).empty());
 }
 
 TEST(SettingsSafety, AWriteInProgressIsNotTakenForALeftOver) {
@@ -187,8 +190,111 @@ TEST(SettingsSafety, AWriteInProgressIsNotTakenForALeftOver) {
     }
     const std::string now = ReadFile(path);
     EXPECT_TRUE(now == Settings('0') || now == Settings('1')) << now;
-    EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+    EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini", kLock}).empty());
   }
+}
+
+// A real host beside the intro: settings_host writes its own key in the file
+// every two milliseconds, the documented way (temporary file and rename) or
+// in place, with the documented lock or without, while the user toggles the
+// check box 600 times, one toggle every two milliseconds. It counts how often
+// it found its last update reverted.
+struct HostRun {
+  long updates = -1;
+  long lost = -1;
+};
+
+HostRun ToggleBesideAHost(const std::string& folder, bool locking, const char* style, int toggles) {
+  HostRun run;
+  const std::string path = folder + "/Brivant.ini";
+  WriteFile(path, Settings('0'));
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::execl(BRV_SETTINGS_HOST, BRV_SETTINGS_HOST, path.c_str(), locking ? "lock" : "nolock", style, "2000",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Toggling starts once the host has written.
+  for (int i = 0; i < 5000 && ReadFile(path).find("Counter=") == std::string::npos; ++i)
+    SleepMicroseconds(1000);
+  EXPECT_NE(ReadFile(path).find("Counter="), std::string::npos) << "the host never wrote";
+  int failed = 0;
+  for (int i = 0; i < toggles; ++i) {
+    failed += brv::SaveDontShowIntro(path, i % 2 == 0) ? 0 : 1;
+    SleepMicroseconds(2000);  // a fast user
+  }
+  if (locking) {
+    EXPECT_EQ(failed, 0) << style;
+    // Nor is any of ours lost to the host.
+    EXPECT_EQ(brv::LoadDontShowIntro(path), (toggles - 1) % 2 == 0) << style;
+  }
+  WriteFile(path + ".stop", "");
+  std::string report;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host failed: " << report;
+  if (std::sscanf(report.c_str(), "updates=%ld lost=%ld", &run.updates, &run.lost) != 2) {
+    ADD_FAILURE() << "the host said: " << report;
+  }
+  return run;
+}
+
+void ToggleBesideHosts(bool locking) {
+  for (const char* style : {"rename", "inplace"}) {
+    TempFolder dir;
+    const auto t0 = std::chrono::steady_clock::now();
+    const HostRun run = ToggleBesideAHost(dir.path(), locking, style, 600);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << "[ figures  ] host " << (locking ? "with" : "without") << " the lock, writing by " << style
+              << ": " << run.lost << " of " << run.updates << " updates lost to 600 toggles in " << seconds
+              << " s\n";
+    EXPECT_GT(run.updates, 100) << "the host hardly wrote while the user toggled";
+    if (locking) {
+      EXPECT_EQ(run.lost, 0) << style;
+    }
+    // Whole files replace whole files: whoever wrote last, every other line
+    // of the host's is there. (A host that rewrites in place without the
+    // lock can be read half written; nothing is promised for it.)
+    if (locking || std::string_view(style) == "rename") {
+      const std::string now = ReadFile(dir.file("Brivant.ini"));
+      for (const char* line :
+           {"[Window]\r\nLeft=10\r\nTop=\"20\"\r\n", "Language=de\r\n", "; keep me\r\n[Last]"})
+        EXPECT_NE(now.find(line), std::string::npos) << style << ": " << line << " is gone from\n" << now;
+    }
+  }
+}
+
+TEST(SettingsSafety, NoUpdateOfAHostThatTakesTheLockIsLost) { ToggleBesideHosts(true); }
+
+// Without the lock a host's write can still fall between our last look at
+// the file and the rename, so its losses are a figure, not a promise.
+TEST(SettingsSafety, AHostWithoutTheLockGetsNoDamagedFile) { ToggleBesideHosts(false); }
+
+// A host that keeps the lock past the wait: the toggle writes nothing rather
+// than risk the host's update.
+TEST(SettingsSafety, ALockHeldTooLongSkipsTheWrite) {
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, Settings('0'));
+  const int held = ::open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const int result = InChild([&] { return brv::SaveDontShowIntro(path, true) ? 0 : 1; });
+  ::close(held);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadFile(path), Settings('0'));
+  EXPECT_TRUE(brv::SaveDontShowIntro(path, true));
+  EXPECT_EQ(ReadFile(path), Settings('1'));
 }
 
 // A small file system of our own at `folder`, unmounted when the test ends.
@@ -247,11 +353,12 @@ TEST(SettingsSafety, FullOrReadOnlyFileSystemKeepsTheOldFile) {
     EXPECT_FALSE(brv::LoadDontShowIntro(path)) << c.what;
     // A new file in a new folder there fails the same way.
     EXPECT_FALSE(brv::SaveDontShowIntro(dir.file("fs/sub/Brivant.ini"), true)) << c.what;
-    // No temporary file stays; a folder made on the way may.
-    EXPECT_EQ(OtherEntries(dir.file("fs"), {"Brivant.ini", "filler", "sub"}), std::vector<std::string>{})
+    // No temporary file stays; a folder made on the way may, with the lock.
+    EXPECT_EQ(OtherEntries(dir.file("fs"), {"Brivant.ini", kLock, "filler", "sub"}),
+              std::vector<std::string>{})
         << c.what;
     if (std::filesystem::exists(dir.file("fs/sub"))) {
-      EXPECT_TRUE(std::filesystem::is_empty(dir.file("fs/sub"))) << c.what;
+      EXPECT_EQ(OtherEntries(dir.file("fs/sub"), {kLock}), std::vector<std::string>{}) << c.what;
     }
   }
 }
@@ -270,7 +377,7 @@ TEST(SettingsSafety, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
   });
   EXPECT_EQ(result, 1) << "the write should have failed";
   EXPECT_EQ(ReadFile(path), Settings('0'));
-  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini"}).empty());
+  EXPECT_TRUE(OtherEntries(dir.path(), {"Brivant.ini", kLock}).empty());
 }
 
 TEST(SettingsSafety, LinkedSettingsFileKeepsEveryOtherByte) {
@@ -289,7 +396,7 @@ TEST(SettingsSafety, LinkedSettingsFileKeepsEveryOtherByte) {
     EXPECT_EQ(ReadFile(dir.file("shared/host.ini")), Settings(state ? '1' : '0'));
   }
   EXPECT_TRUE(OtherEntries(dir.file("shared"), {"host.ini"}).empty());
-  EXPECT_TRUE(OtherEntries(dir.file("config"), {"Brivant.ini"}).empty());
+  EXPECT_TRUE(OtherEntries(dir.file("config"), {"Brivant.ini", kLock}).empty());
 }
 
 // Users for the tests below that need files of other owners; no account is
@@ -339,7 +446,7 @@ TEST(SettingsSafety, OnlyOurOwnLeftOversAreRemoved) {
   // A true left-over: ours in name, a regular file nobody holds.
   WriteFile(dir.file(ours + "Left01"), "left by a writer that was killed");
   std::vector<std::string> kept = others;
-  kept.insert(kept.end(), {"Brivant.ini", ours + "Link01", ours + "Fold01", ours + "Held01"});
+  kept.insert(kept.end(), {"Brivant.ini", kLock, ours + "Link01", ours + "Fold01", ours + "Held01"});
   if (CanActAsOthers()) {
     // Of another owner: not ours whatever its name.
     WriteFile(dir.file(ours + "Else01"), "another user's");
@@ -414,7 +521,7 @@ TEST(SettingsSafety, LinksInFoldersOthersMayWrite) {
     EXPECT_EQ(ReadFile(target), Settings(c.followed ? '1' : '0'));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link), target);
-    EXPECT_EQ(OtherEntries(config, {"Brivant.ini"}), std::vector<std::string>{});
+    EXPECT_EQ(OtherEntries(config, {"Brivant.ini", kLock}), std::vector<std::string>{});
     EXPECT_EQ(OtherEntries(shared, {"host.ini"}), std::vector<std::string>{});
     if (!c.followed) {
       struct stat after {};
@@ -473,7 +580,7 @@ TEST(SettingsSafety, AFolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
         << "replaced by a new file only where it can be";
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, writer);
-    EXPECT_EQ(OtherEntries(folder, {"Brivant.ini"}), std::vector<std::string>{});
+    EXPECT_EQ(OtherEntries(folder, {"Brivant.ini", kLock}), std::vector<std::string>{});
   }
 }
 
