@@ -41,6 +41,16 @@ std::string FullPath(std::string_view name, std::string_view cwd) {
   return out.empty() ? "/" : out;
 }
 
+Option ReadOption(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Option::None;
+  const std::string& word = args[0];
+  if (word == "--help") return Option::Help;
+  if (word == "--version") return Option::Version;
+  if (word == "--wanted") return Option::Wanted;
+  if (word == "--running") return Option::Running;
+  return Option::None;
+}
+
 CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_view cwd) {
   CommandLine result;  // StartPage 1, ReturnPage 0, no page file
   if (args.size() >= 3) return result;

@@ -21,6 +21,12 @@ struct CommandLine {
 // folder).
 std::string FullPath(std::string_view name, std::string_view cwd);
 
+// The options the program answers without a window. Each counts only as the
+// one word after the program's name; with any other word beside it, it is a
+// start page like any word that is not a number.
+enum class Option { None, Help, Version, Wanted, Running };
+Option ReadOption(const std::vector<std::string>& args);
+
 // `args` are the words after the program's own name.
 CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_view cwd);
 

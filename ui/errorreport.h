@@ -2,11 +2,11 @@
 #include <QString>
 #include <exception>
 
+#include "applicationtitle.h"
+
 class QWidget;
 
 namespace brv {
-
-inline constexpr const char* kApplicationTitle = "Brivant Intro";
 
 // The one error report: a modal stop box captioned with the application
 // title, its text the message followed by ".". The same line goes to stderr,

@@ -1,46 +1,109 @@
-// The program block: one intro window, the event loop, exit code 0.
-#include <QAccessible>
-#include <QApplication>
-#include <QIcon>
+// The program's entry: what needs no window is answered here, with none of
+// the window's libraries loaded (they take about 20 ms to load and relocate,
+// --wanted takes under 2 ms without them); a first copy then loads the
+// window module and runs it.
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "accessibility.h"
-#include "brvhlp.h"
-#include "desktop.h"
-#include "errorreport.h"
-#include "fonts.h"
-#include "printing.h"
+#include "applicationtitle.h"
+#include "cmdline.h"
+#include "settings.h"
 #include "singleinstance.h"
-#include "warmup.h"
+#include "windowmain.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: brvintro [PAGE [PAGEFILE]]\n"
+    "       brvintro --wanted | --running | --help | --version\n"
     "Shows the Brivant introduction pages of PAGEFILE (default: BRVIntro.ini in\n"
     "the current folder), starting on page PAGE (default: 1).\n"
+    "  --wanted   exit 0 when the user wants the intro at start, 1 when\n"
+    "             \"Don't Show This\" is ticked; shows nothing\n"
+    "  --running  exit 0 while a copy runs for this user, 1 otherwise\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
+
+// Open descriptors the window needs at its busiest (a print with the display,
+// the session bus, fonts and pictures open), with room to spare: below it a
+// start would fail later, at a key press or a print.
+constexpr rlim_t kDescriptorsNeeded = BRV_DESCRIPTORS_NEEDED;
+
+// The soft limit raised to the hard one; false when even that is too low.
+bool EnoughDescriptors(rlim_t* limit) {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return true;  // nothing known: try
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+  }
+  *limit = lim.rlim_cur;
+  return lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur >= kDescriptorsNeeded;
+}
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+std::string OwnFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
+  const std::string full(path, static_cast<std::size_t>(n));
+  return full.substr(0, full.rfind('/'));
+}
+
+// The window module beside the program (a build tree) or in its installed
+// folder. Never unloaded: the window's objects live until the process ends.
+BrvWindowEntry LoadWindow(std::string* why) {
+  const std::string here = OwnFolder();
+  for (const std::string& folder : {here, here + "/" BRV_WINDOW_MODULE_RELDIR}) {
+    const std::string file = folder + "/" BRV_WINDOW_MODULE_FILE;
+    if (::access(file.c_str(), F_OK) != 0) continue;
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* error = ::dlerror();
+      *why = error ? error : file;
+      return nullptr;
+    }
+    if (void* entry = ::dlsym(module, "BrvWindowMain")) return reinterpret_cast<BrvWindowEntry>(entry);
+    *why = file + ": no entry point";
+    return nullptr;
+  }
+  *why = std::string(BRV_WINDOW_MODULE_FILE " not found beside ") + (here.empty() ? "the program" : here);
+  return nullptr;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Only as the sole word: with a second word "--help" is a start page that
-  // is no number, like any other. Answered even while a copy runs.
-  if (argc == 2) {
-    const std::string_view word = argv[1];
-    if (word == "--help") {
+  std::vector<std::string> args;
+  if (argc > 1) args.assign(argv + 1, argv + argc);
+
+  // Answered even while a copy runs, and without a display.
+  switch (brv::ReadOption(args)) {
+    case brv::Option::Help:
       std::fputs(kUsage, stdout);
       return 0;
-    }
-    if (word == "--version") {
+    case brv::Option::Version:
       std::printf("brvintro %s\n", BRV_VERSION);
       return 0;
-    }
+    case brv::Option::Wanted:
+      // Exactly what the window reads for its check mark.
+      return brv::LoadDontShowIntro(brv::SettingsFilePath()) ? 1 : 0;
+    case brv::Option::Running:
+      return brv::CopyRunning(brv::OwnProgramFileName(), brv::MarkerPlaces::FromEnvironment()) ? 0 : 1;
+    case brv::Option::None:
+      break;
   }
 
   // A second copy brings the running one forward and ends before anything
@@ -50,56 +113,31 @@ int main(int argc, char** argv) {
     brv::SendComeForward(marker, brv::kApplicationTitle, brv::ActivationHintFromEnvironment());
     return 0;
   }
+  if (!marker.held())
+    std::fputs(
+        "brvintro: no single-instance marker could be made (runtime folder and /tmp); a second start "
+        "will open a second window\n",
+        stderr);
 
-  // The words after the program's name, exactly as the system passed them
-  // (a start with an empty argument vector has none, not even a name).
-  std::vector<std::string> args;
-  if (argc > 1) args.assign(argv + 1, argv + argc);
-
-  // Fontconfig reads its configuration while Qt connects to the display.
-  const brv::FontconfigWarmUp fontconfig;
-
-  // Every word is a start page or a page file, so Qt sees none of them: it
-  // would act on -platform, -display, -stylesheet or -reverse. Its environment
-  // variables still apply.
-  char ownName[] = "brvintro";
-  int qtArgc = 1;
-  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
-  brv::ChoosePlatformForThisProcess();
-  QApplication app(qtArgc, qtArgv);
-  QApplication::setApplicationName(QStringLiteral("brvintro"));
-  // The desktop entry brvintro.desktop names the program in task bars: on
-  // Wayland through this application id, on X11 through WM_CLASS.
-  QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
-  brv::InstallFontSubstitutes();
-  brv::StartWarmUp warmUp(fontconfig);
-  // The accessibility bridge is made on the first question to it, and its
-  // connection to the session bus waits: asked now, that wait passes while
-  // the warm-up works.
-  brv::InstallAccessibility();
-  QAccessible::isActive();
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
-  icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
-  QApplication::setWindowIcon(icon);
-
-  brv::TfrmHelp frmHelp(std::move(args));
-  brv::AskForFrame(&frmHelp);
-  brv::ComeForwardServer server;
-  if (marker.held()) server.listen(marker, QString::fromLatin1(brv::kApplicationTitle));
-  QObject::connect(&server, &brv::ComeForwardServer::comeForward, &frmHelp,
-                   [&frmHelp](const QString& startupId, const QString& activationToken) {
-                     brv::BringForward(&frmHelp, {startupId.toStdString(), activationToken.toStdString()});
-                   });
-  frmHelp.show();
-  if (!brv::KeepAboveOffered())
-    std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);
-  QApplication::exec();
-  // A print stuck with a print server that never answers is abandoned, not
-  // waited for: closing the window ends the program at once.
-  if (brv::PrintHandOverPending()) {
-    std::fflush(nullptr);
-    std::_Exit(0);
+  rlim_t limit = 0;
+  if (!EnoughDescriptors(&limit)) {
+    std::fprintf(stderr, "brvintro: %llu open files allowed (ulimit -n), it needs at least %llu\n",
+                 static_cast<unsigned long long>(limit), static_cast<unsigned long long>(kDescriptorsNeeded));
+    return 1;
   }
-  return 0;
+
+  // Qt would abort with a page of advice instead.
+  if (!Named("QT_QPA_PLATFORM") && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
+    std::fputs("brvintro: no display to show the window on: DISPLAY and WAYLAND_DISPLAY are not set\n",
+               stderr);
+    return 1;
+  }
+
+  std::string why;
+  const BrvWindowEntry window = LoadWindow(&why);
+  if (!window) {
+    std::fprintf(stderr, "brvintro: cannot load the window: %s\n", why.c_str());
+    return 1;
+  }
+  return window(argc, argv, &marker);
 }

@@ -1,21 +1,19 @@
 #include "singleinstance.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace brv {
 
@@ -25,11 +23,6 @@ constexpr std::size_t kMaxNameLength = 255;
 // Long enough for a busy running copy to accept, short enough that a second
 // start never lingers.
 constexpr long kConnectTimeoutUs = 250'000;
-// Room for the peers that connect while the window is busy; beyond the cap
-// they are accepted and closed at once.
-constexpr int kListenBacklog = 64;
-// After running out of descriptors, how long before accepting again.
-constexpr int kRetryAcceptMs = 100;
 
 // A folder of ours that nobody else may enter. followLinks is for the folder
 // the environment names; the one we make ourselves must not be a link.
@@ -67,14 +60,38 @@ std::uint64_t Fnv1a(const std::string& text) {
   return h;
 }
 
-uid_t PeerUid(int fd, bool* ok) {
-  struct ucred cred {};
-  socklen_t len = sizeof cred;
-  *ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred;
-  return cred.uid;
+// A POSIX lock belongs to the process: a second descriptor of ours would
+// not conflict with it, and closing that one would drop it. So the markers
+// this process holds are kept here, and a second one counts as running.
+std::mutex heldMutex;
+std::set<std::string> heldPaths;
+
+// A write lock on the whole file. A record lock, not flock(): it belongs to
+// this process alone, so a child forked by a library (and stuck before its
+// exec) never keeps it.
+struct flock WholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+bool ValidName(const std::string& exeName) {
+  return !exeName.empty() && exeName.size() <= kMaxNameLength && exeName.find('/') == std::string::npos &&
+         exeName != "." && exeName != "..";
+}
+
+std::string FallbackFolderPath(const std::string& parent) {
+  return parent + "/brvintro-" + std::to_string(::getuid());
 }
 
 }  // namespace
+
+bool PeerIsUser(int fd, uid_t uid) {
+  struct ucred cred {};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == uid;
+}
 
 std::string OwnProgramFileName() {
   char path[4096];
@@ -88,62 +105,100 @@ std::string OwnProgramFileName() {
 
 std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& fallbackParent) {
   if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, true)) return xdgRuntimeDir;
-  const std::string own = fallbackParent + "/brvintro-" + std::to_string(::getuid());
+  const std::string own = FallbackFolderPath(fallbackParent);
   if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return IsPrivateFolder(own, false) ? own : std::string();
 }
 
-std::string PrivateRuntimeFolder() { return PrivateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp"); }
+MarkerPlaces MarkerPlaces::FromEnvironment() { return MarkerPlaces{std::getenv("XDG_RUNTIME_DIR"), "/tmp"}; }
 
-InstanceMarker InstanceMarker::Acquire() { return Acquire(OwnProgramFileName(), PrivateRuntimeFolder()); }
+InstanceMarker InstanceMarker::Acquire() {
+  return Acquire(OwnProgramFileName(), MarkerPlaces::FromEnvironment());
+}
+
+InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const MarkerPlaces& places) {
+  const std::string first = PrivateRuntimeFolder(places.xdgRuntimeDir, places.fallbackParent);
+  InstanceMarker marker = Acquire(exeName, first);
+  if (marker.fd_ || marker.alreadyRunning_ || first.empty() || !places.xdgRuntimeDir ||
+      first != places.xdgRuntimeDir)
+    return marker;
+  // The runtime folder is ours but takes no marker (read-only, full, no
+  // locks): the private folder under the temporary folder does.
+  return Acquire(exeName, PrivateRuntimeFolder(nullptr, places.fallbackParent));
+}
 
 InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::string& folder) {
   InstanceMarker marker;
-  if (exeName.empty() || exeName.size() > kMaxNameLength || exeName.find('/') != std::string::npos ||
-      exeName == "." || exeName == ".." || folder.empty())
-    return marker;
+  if (!ValidName(exeName) || folder.empty()) return marker;
   const std::string path = folder + "/" + exeName;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return marker;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno != EWOULDBLOCK) {
-    ::close(fd);
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  if (heldPaths.count(path)) {
+    marker.alreadyRunning_ = true;
+    marker.exeName_ = exeName;
+    marker.folder_ = folder;
     return marker;
   }
-  marker.fd_ = fd;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return marker;
+  struct flock lock = WholeFile(F_WRLCK);
+  int rc;
+  do {
+    rc = ::fcntl(fd.get(), F_SETLK, &lock);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EAGAIN && errno != EACCES) return marker;
   marker.alreadyRunning_ = rc != 0;
+  if (rc == 0) heldPaths.insert(path);
+  marker.fd_ = std::move(fd);
   marker.exeName_ = exeName;
   marker.folder_ = folder;
   return marker;
 }
 
-InstanceMarker::InstanceMarker(InstanceMarker&& other) noexcept
-    : fd_(other.fd_),
-      alreadyRunning_(other.alreadyRunning_),
-      exeName_(std::move(other.exeName_)),
-      folder_(std::move(other.folder_)) {
-  other.fd_ = -1;
-  other.alreadyRunning_ = false;
+void InstanceMarker::release() {
+  if (!fd_) return;
+  if (!alreadyRunning_) {
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    heldPaths.erase(folder_ + "/" + exeName_);
+  }
+  fd_.reset();
 }
+
+InstanceMarker::InstanceMarker(InstanceMarker&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      alreadyRunning_(std::exchange(other.alreadyRunning_, false)),
+      exeName_(std::move(other.exeName_)),
+      folder_(std::move(other.folder_)) {}
 
 InstanceMarker& InstanceMarker::operator=(InstanceMarker&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    alreadyRunning_ = other.alreadyRunning_;
+    release();
+    fd_ = std::move(other.fd_);
+    alreadyRunning_ = std::exchange(other.alreadyRunning_, false);
     exeName_ = std::move(other.exeName_);
     folder_ = std::move(other.folder_);
-    other.fd_ = -1;
-    other.alreadyRunning_ = false;
   }
   return *this;
 }
 
-InstanceMarker::~InstanceMarker() {
-  if (fd_ >= 0) ::close(fd_);
+InstanceMarker::~InstanceMarker() { release(); }
+
+bool CopyRunning(const std::string& exeName, const MarkerPlaces& places) {
+  if (!ValidName(exeName)) return false;
+  std::string folders[2];
+  const char* xdg = places.xdgRuntimeDir;
+  if (xdg && xdg[0] == '/' && IsPrivateFolder(xdg, true)) folders[0] = xdg;
+  const std::string fallback = FallbackFolderPath(places.fallbackParent);
+  if (IsPrivateFolder(fallback, false)) folders[1] = fallback;
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    // Where the marker cannot be opened, a start goes on to the next folder.
+    Fd fd(::open((folder + "/" + exeName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) continue;
+    struct flock lock = WholeFile(F_WRLCK);
+    if (::fcntl(fd.get(), F_GETLK, &lock) != 0) continue;
+    return lock.l_type != F_UNLCK;
+  }
+  return false;
 }
 
 std::string InstanceMarker::socketPath(const std::string& title) const {
@@ -216,166 +271,21 @@ std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message) 
 bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint) {
   const std::string path = marker.socketPath(title);
   if (path.empty()) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   // A local connect waits only while the running copy's queue is full; the
   // send timeout bounds that wait and the write.
   timeval timeout{0, kConnectTimeoutUs};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  bool sent = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    bool ok = false;
-    const uid_t peer = PeerUid(fd, &ok);
-    const std::string request = ComeForwardRequest(hint);
-    // Far below the socket's buffer: one send takes it whole or fails.
-    if (ok && peer == ::getuid())
-      sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-  }
-  ::close(fd);
-  return sent;
-}
-
-// One accepted peer: its socket, the watch on it, its deadline and what it
-// has sent so far.
-class ComeForwardServer::Connection : public QObject {
- public:
-  Connection(int fd, QObject* parent)
-      : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read, this), timer_(this) {
-    timer_.setSingleShot(true);
-  }
-  ~Connection() override { close(); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  int fd() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void close() {
-    if (fd_ < 0) return;
-    // The watch goes before the descriptor it watches.
-    notifier_.setEnabled(false);
-    ::close(fd_);
-    fd_ = -1;
-    timer_.stop();
-  }
-  QSocketNotifier& notifier() { return notifier_; }
-  QTimer& timer() { return timer_; }
-  QByteArray& got() { return got_; }
-
- private:
-  int fd_;
-  QSocketNotifier notifier_;
-  QTimer timer_;
-  QByteArray got_;
-};
-
-ComeForwardServer::ComeForwardServer(QObject* parent) : QObject(parent), acceptedUid_(::getuid()) {}
-
-ComeForwardServer::~ComeForwardServer() {
-  if (listenFd_ < 0) return;
-  acceptNotifier_->setEnabled(false);
-  ::close(listenFd_);
-  // We still hold the lock, so the file is ours to remove.
-  ::unlink(path_.c_str());
-}
-
-bool ComeForwardServer::listen(const InstanceMarker& marker, const QString& title) {
-  if (!marker.held() || listenFd_ >= 0) return false;
-  const std::string path = marker.socketPath(title.toStdString());
-  if (path.empty()) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  // We hold the lock, so a socket file here is left from a copy that died.
-  ::unlink(path.c_str());
-  // The file takes the socket's mode at bind: only we may connect.
-  ::fchmod(fd, 0600);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, kListenBacklog) != 0) {
-    ::close(fd);
-    return false;
-  }
-  listenFd_ = fd;
-  path_ = path;
-  acceptNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-  connect(acceptNotifier_, &QSocketNotifier::activated, this, &ComeForwardServer::accept);
-  return true;
-}
-
-QString ComeForwardServer::socketPath() const { return QString::fromStdString(path_); }
-
-void ComeForwardServer::accept() {
-  for (;;) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // The peer stays queued; waking on it again at once would spin.
-        acceptNotifier_->setEnabled(false);
-        QTimer::singleShot(kRetryAcceptMs, this, [this] { acceptNotifier_->setEnabled(true); });
-      }
-      return;
-    }
-    bool ok = false;
-    const uid_t peer = PeerUid(fd, &ok);
-    if (!ok || peer != acceptedUid_ || open_ >= kMaxConnections) {
-      ::close(fd);
-      emit dropped();
-      continue;
-    }
-    ++open_;
-    auto* connection = new Connection(fd, this);
-    connect(&connection->timer(), &QTimer::timeout, this,
-            [this, connection] { finish(connection, std::nullopt); });
-    connect(&connection->notifier(), &QSocketNotifier::activated, this,
-            [this, connection] { read(connection); });
-    connection->timer().start(kTimeoutMs);
-  }
-}
-
-void ComeForwardServer::read(Connection* connection) {
-  if (!connection->open()) return;
-  const QByteArray expected(kComeForwardRequest);
-  QByteArray& got = connection->got();
-  char buffer[kReadBound];
-  for (;;) {
-    const ssize_t n = ::recv(connection->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more may come
-    if (n < 0) {
-      finish(connection, std::nullopt);
-      return;
-    }
-    // A request counts only once the peer has closed its side after it.
-    if (n == 0) {
-      finish(connection, ParseComeForwardRequest(std::string_view(got.constData(), got.size())));
-      return;
-    }
-    got.append(buffer, static_cast<qsizetype>(n));
-    const bool wrongStart =
-        got.size() < expected.size() ? !expected.startsWith(got) : !got.startsWith(expected);
-    if (got.size() > kReadBound || wrongStart) {
-      finish(connection, std::nullopt);
-      return;
-    }
-  }
-}
-
-void ComeForwardServer::finish(Connection* connection, const std::optional<ActivationHint>& heard) {
-  if (!connection->open()) return;
-  connection->close();
-  --open_;
-  // Called from the connection's own watch or timer: delete it afterwards.
-  connection->deleteLater();
-  if (heard)
-    emit comeForward(QString::fromStdString(heard->startupId),
-                     QString::fromStdString(heard->activationToken));
-  else
-    emit dropped();
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+  if (!PeerIsUser(fd.get(), ::getuid())) return false;
+  const std::string request = ComeForwardRequest(hint);
+  // Far below the socket's buffer: one send takes it whole or fails.
+  return ::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(request.size());
 }
 
 }  // namespace brv

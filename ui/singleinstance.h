@@ -3,19 +3,19 @@
 // the lock taken asks the running copy, over a local socket beside the lock,
 // to come forward, and ends.
 //
-// InstanceMarker and SendComeForward use plain POSIX calls only, so that a
-// second copy does its whole work before any Qt object exists.
+// Plain POSIX calls only, no Qt: a second copy, `--running` and `--wanted` do
+// their whole work before the window's libraries are loaded. The running
+// copy's side of the socket is ComeForwardServer (comeforward.h).
 #pragma once
 
 #include <sys/types.h>
 
-#include <QObject>
-#include <QString>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-class QSocketNotifier;
+#include "fd.h"
 
 namespace brv {
 
@@ -28,12 +28,23 @@ std::string OwnProgramFileName();
 // created with mode 0700 and accepted only as a real folder (not a link) of ours
 // with no group or other access. "" when neither is usable.
 std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& fallbackParent);
-std::string PrivateRuntimeFolder();  // from the environment, fallback under /tmp
+
+// Where this process looks for the marker: the runtime folder of its
+// environment, and the private folder under the temporary folder ($TMPDIR
+// when absolute, else /tmp) for when the marker cannot be made there.
+struct MarkerPlaces {
+  const char* xdgRuntimeDir = nullptr;
+  std::string fallbackParent = "/tmp";
+  static MarkerPlaces FromEnvironment();
+};
 
 class InstanceMarker {
  public:
-  // Before QApplication: the marker for this program file in the private folder.
+  // Before the window: the marker for this program file, in the runtime
+  // folder or, where it cannot be made there (read-only, no inodes left,
+  // no locks), in the fallback folder.
   static InstanceMarker Acquire();
+  static InstanceMarker Acquire(const std::string& exeName, const MarkerPlaces& places);
   // The marker named exeName in folder; a failure of any kind gives a marker
   // that is not running, holds nothing and has no socket path.
   static InstanceMarker Acquire(const std::string& exeName, const std::string& folder);
@@ -47,7 +58,7 @@ class InstanceMarker {
   // True exactly when another process holds the lock.
   bool alreadyRunning() const { return alreadyRunning_; }
   // True when this copy holds the lock (a first copy whose marker worked).
-  bool held() const { return fd_ >= 0 && !alreadyRunning_; }
+  bool held() const { return static_cast<bool>(fd_) && !alreadyRunning_; }
   const std::string& folder() const { return folder_; }
   const std::string& exeName() const { return exeName_; }
 
@@ -57,11 +68,16 @@ class InstanceMarker {
 
  private:
   InstanceMarker() = default;
-  int fd_ = -1;
+  void release();
+  Fd fd_;
   bool alreadyRunning_ = false;
   std::string exeName_;
   std::string folder_;
 };
+
+// True while a process holds the marker that Acquire(exeName, places) would
+// find: looks only, creates nothing and never waits.
+bool CopyRunning(const std::string& exeName, const MarkerPlaces& places);
 
 // The one request the running copy answers: this line, then at most one line
 // "startup-id ID" and one "activation-token TOKEN".
@@ -93,47 +109,7 @@ std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message);
 // listens (nothing is sent then). Bounded by a short timeout.
 bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint = {});
 
-// First copy: listens beside the marker and emits comeForward() for each peer of
-// the same user that sends exactly the request and closes. Everything else is
-// read with a small bound and dropped; reads never block the event loop.
-// A plain non-blocking socket watched by the event loop, so that the program
-// needs no network library at start.
-class ComeForwardServer : public QObject {
-  Q_OBJECT
- public:
-  explicit ComeForwardServer(QObject* parent = nullptr);
-  ~ComeForwardServer() override;
-
-  // Needs a marker that holds the lock, since only the holder may remove a
-  // socket file left behind by a copy that died.
-  bool listen(const InstanceMarker& marker, const QString& title);
-  QString socketPath() const;
-
-  // Only peers with this user id are heard; the default is our own.
-  void setAcceptedUid(uid_t uid) { acceptedUid_ = uid; }
-
-  static constexpr int kMaxConnections = 16;
-  // The longest request: its line and both hints at their longest.
-  static constexpr int kReadBound = 640;
-  static constexpr int kTimeoutMs = 2000;
-
- signals:
-  void comeForward(const QString& startupId, const QString& activationToken);
-  // A connection was closed without a request (foreign peer, wrong or
-  // oversized message, silence, too many connections).
-  void dropped();
-
- private:
-  class Connection;
-  void accept();
-  void read(Connection* connection);
-  void finish(Connection* connection, const std::optional<ActivationHint>& heard);
-
-  int listenFd_ = -1;
-  QSocketNotifier* acceptNotifier_ = nullptr;
-  std::string path_;
-  uid_t acceptedUid_;
-  int open_ = 0;
-};
+// Whether a peer socket belongs to a process of this user id.
+bool PeerIsUser(int fd, uid_t uid);
 
 }  // namespace brv

@@ -17,6 +17,8 @@ BUILD = os.environ.get("BRV_BUILD") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build")
 SOURCE = os.environ.get("BRV_SOURCE") or os.path.join(os.path.dirname(__file__), "..", "..")
 INTRO = os.path.join(BUILD, "ui", "brvintro")
+# The window: a module the program loads from beside itself.
+WINDOW_MODULE = os.path.join(BUILD, "ui", "libbrvwindow.so")
 PAGES_TOOL = os.path.join(BUILD, "cli", "brvintro-pages")
 SAMPLES = os.path.join(SOURCE, "samples")
 
@@ -27,6 +29,12 @@ def require_tools():
     missing = [t for t in REQUIRED_TOOLS if shutil.which(t) is None]
     if missing:
         raise RuntimeError("missing tools for end-to-end tests: " + ", ".join(missing))
+
+
+def copy_intro(path):
+    """A copy of the program at path, with the window module it loads."""
+    shutil.copy2(INTRO, path)
+    shutil.copy2(WINDOW_MODULE, os.path.join(os.path.dirname(path), os.path.basename(WINDOW_MODULE)))
 
 
 def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):

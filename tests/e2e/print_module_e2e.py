@@ -73,7 +73,7 @@ def lay_out(x, module_dir, module_file, also=()):
     bindir, _ = install_dirs()
     program = os.path.join(x.dir, "tree", bindir, "brvintro")
     os.makedirs(os.path.dirname(program))
-    shutil.copy2(harness.INTRO, program)
+    harness.copy_intro(program)
     for where, what in [(module_dir, module_file)] + list(also):
         if where is None:
             continue
@@ -109,7 +109,7 @@ def press_print(x, program):
 
 def library_of_the_program(name):
     """The path of a system library the program loads anyway."""
-    out = subprocess.run(["ldd", harness.INTRO], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(["ldd", harness.WINDOW_MODULE], capture_output=True, text=True, check=True).stdout
     m = re.search(r"^\s*%s\S* => (/\S+)" % re.escape(name), out, re.M)
     if not m:
         raise AssertionError("the program loads no %s" % name)

@@ -3,7 +3,6 @@ copy forward and ends at once; it never shows a window, reads its arguments or
 writes settings."""
 
 import os
-import shutil
 import subprocess
 import time
 
@@ -104,7 +103,7 @@ class SingleInstanceTest(harness.SessionTest):
         # Another program file name is another program: it runs beside the
         # first and takes the focus and the top of the stack.
         renamed = os.path.join(self.x.dir, "BrvIntro")
-        shutil.copy2(harness.INTRO, renamed)
+        harness.copy_intro(renamed)
         other, wc = self.start_first(program=renamed)
         self.assertNotEqual(wa, wc)
         harness.wait_for(lambda: self.x.active_window() == wc, what="the renamed copy active")
@@ -156,7 +155,7 @@ class SingleInstanceTest(harness.SessionTest):
         # The pages themselves differ, so the picture would have shown a
         # change: a copy started on page 3 under its own name looks otherwise.
         renamed = os.path.join(self.x.dir, "BrvIntro")
-        shutil.copy2(harness.INTRO, renamed)
+        harness.copy_intro(renamed)
         _, wc = self.start_first(["3"], program=renamed)
         third = self.x.screenshot(wc, "third.png")
         self.assertFalse(third.pixels == shot.pixels, "page 3 looks like page 1")
@@ -193,13 +192,13 @@ class SingleInstanceTest(harness.SessionTest):
         elsewhere = os.path.join(self.x.dir, "elsewhere")
         os.mkdir(elsewhere)
         same_name = os.path.join(elsewhere, os.path.basename(harness.INTRO))
-        shutil.copy2(harness.INTRO, same_name)
+        harness.copy_intro(same_name)
         code, _ = self.second_start(program=same_name)
         self.assertEqual(code, 0, "the same file name in another folder is the running copy")
 
         for name in ("BrvIntro", "brvintro.bin"):
             renamed = os.path.join(elsewhere, name)
-            shutil.copy2(harness.INTRO, renamed)
+            harness.copy_intro(renamed)
             other, _ = self.start_first(program=renamed)
             self.assertTrue(other.running(), name)
         self.assertTrue(first.running())

@@ -84,6 +84,36 @@ TEST(ReadCommandLine, Table) {
   }
 }
 
+// An option counts only as the one word; beside another word it is a start
+// page that is no number, as every other word.
+TEST(ReadOption, OnlyTheSoleWordIsAnOption) {
+  using brv::Option;
+  const struct {
+    std::vector<std::string> args;
+    Option option;
+  } cases[] = {
+      {{"--wanted"}, Option::Wanted},
+      {{"--running"}, Option::Running},
+      {{"--help"}, Option::Help},
+      {{"--version"}, Option::Version},
+      {{}, Option::None},
+      {{"--wanted", "x.ini"}, Option::None},
+      {{"1", "--running"}, Option::None},
+      {{"--running", "--running"}, Option::None},
+      {{"--Wanted"}, Option::None},
+      {{"-wanted"}, Option::None},
+      {{"--wanted="}, Option::None},
+      {{"--wanted "}, Option::None},
+      {{"--want"}, Option::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(brv::ReadOption(c.args), c.option) << testing::PrintToString(c.args);
+  // Beside another word: start page 1 (not a number) of the page file named.
+  const brv::CommandLine line = brv::ReadCommandLine({"--wanted", "x.ini"}, "/d");
+  EXPECT_EQ(line.PageFileName, "/d/x.ini");
+  EXPECT_EQ(line.StartPage, 1);
+  EXPECT_EQ(line.ReturnPage, 0);
+}
+
 TEST(ReadCommandLine, LongPathsAreCutTo255Bytes) {
   const std::string longName(300, 'a');  // one word longer than 255 is taken whole
   const brv::CommandLine got = brv::ReadCommandLine({"2", longName}, "/w");

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,10 +21,12 @@
 #include <QWidget>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "comeforward.h"
 #include "desktop.h"
 
 namespace brv {
@@ -140,6 +144,112 @@ TEST_F(MarkerTest, LockLivesExactlyAsLongAsTheMarker) {
   EXPECT_TRUE(InstanceMarker::Acquire("other", folder()).alreadyRunning());
 }
 
+// A library's child, forked and stuck before its exec, outlives the copy
+// that made it: the lock must not pass to it.
+TEST_F(MarkerTest, AForkedChildNeverKeepsTheLock) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(ready[0]);
+    InstanceMarker marker = InstanceMarker::Acquire("brvintro", folder());
+    if (!marker.held()) ::_exit(2);
+    if (::fork() == 0) {
+      // The grandchild: has the descriptor, never execs, never exits.
+      const pid_t self = ::getpid();
+      if (::write(ready[1], &self, sizeof self) != sizeof self) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::_exit(0);  // the copy ends, its child lives on
+  }
+  ::close(ready[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  pid_t grandchild = -1;
+  ASSERT_EQ(::read(ready[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+  ::close(ready[0]);
+  ASSERT_GT(grandchild, 0);
+  ASSERT_EQ(::kill(grandchild, 0), 0) << "the grandchild is gone";
+  EXPECT_FALSE(CopyRunning("brvintro", MarkerPlaces{folder().c_str(), "/nonexistent"}));
+  InstanceMarker next = InstanceMarker::Acquire("brvintro", folder());
+  EXPECT_TRUE(next.held()) << "the forked child kept the lock";
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(MarkerTest, RunningLooksWhereAStartWouldAndCreatesNothing) {
+  const std::string xdg = folder() + "/run";
+  const std::string tmp = folder() + "/tmp";
+  ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  const MarkerPlaces places{xdg.c_str(), tmp};
+  EXPECT_FALSE(CopyRunning("brvintro", places));
+  EXPECT_EQ(::access((xdg + "/brvintro").c_str(), F_OK), -1) << "asking made the marker";
+  EXPECT_EQ(::access((tmp + "/brvintro-" + std::to_string(::getuid())).c_str(), F_OK), -1);
+  {
+    MarkerChild child("brvintro", xdg);
+    ASSERT_EQ(child.state(), 'H');
+    EXPECT_TRUE(CopyRunning("brvintro", places));
+    EXPECT_FALSE(CopyRunning("BrvIntro", places));
+    EXPECT_FALSE(CopyRunning("brvintro", MarkerPlaces{nullptr, tmp}));
+  }
+  EXPECT_FALSE(CopyRunning("brvintro", places)) << "the marker file alone counts as running";
+  // A copy in the fallback folder (the runtime folder unusable) is found too.
+  MarkerChild fallback("brvintro", PrivateRuntimeFolder(nullptr, tmp));
+  ASSERT_EQ(fallback.state(), 'H');
+  EXPECT_TRUE(CopyRunning("brvintro", MarkerPlaces{nullptr, tmp}));
+  EXPECT_TRUE(CopyRunning("brvintro", MarkerPlaces{"relative", tmp}));
+}
+
+// Runs `body` in a child with a private mount namespace (root only), so a
+// mount there touches nothing else; its exit code, -1 when it did not exit.
+int InPrivateMounts(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      ::_exit(100);
+    ::_exit(body());
+  }
+  int status = -1;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Root writes through any mode bits, so only a real read-only or full file
+// system shows the fallback.
+TEST_F(MarkerTest, RuntimeFolderThatTakesNoMarkerFallsBackToTheTemporaryFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only runtime folder";
+  const std::string xdg = folder() + "/run";
+  const std::string tmp = folder() + "/tmp";
+  ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+  const std::string own = tmp + "/brvintro-" + std::to_string(::getuid());
+  for (const char* options : {"ro", "nr_inodes=1"}) {
+    SCOPED_TRACE(options);
+    const int failedStep = InPrivateMounts([&] {
+      const std::string data = std::string("mode=0700,") + (std::strcmp(options, "ro") ? options : "");
+      const unsigned long flags = std::strcmp(options, "ro") ? 0 : MS_RDONLY;
+      if (::mount("tmpfs", xdg.c_str(), "tmpfs", flags, data.c_str()) != 0) return 101;
+      // The folder itself passes as private: only making the file fails.
+      if (PrivateRuntimeFolder(xdg.c_str(), tmp) != xdg) return 102;
+      if (::open((xdg + "/probe").c_str(), O_RDWR | O_CREAT, 0600) >= 0) return 103;
+      const MarkerPlaces places{xdg.c_str(), tmp};
+      {
+        InstanceMarker marker = InstanceMarker::Acquire("brvintro", places);
+        if (!marker.held() || marker.folder() != own) return 104;
+        MarkerChild second("brvintro", own);
+        if (second.state() != 'R') return 105;
+      }
+      // --running finds a copy there by the same rule (a lock is seen only
+      // from another process).
+      MarkerChild holder("brvintro", own);
+      if (holder.state() != 'H') return 106;
+      return CopyRunning("brvintro", places) ? 0 : 107;
+    });
+    EXPECT_EQ(failedStep, 0);
+  }
+}
+
 TEST_F(MarkerTest, MarkerThatCannotBeMadeRunsAsFirstCopy) {
   const std::string target = folder() + "/target";
   ASSERT_EQ(::symlink(target.c_str(), (folder() + "/linked").c_str()), 0);
@@ -244,8 +354,11 @@ TEST_F(MarkerTest, SocketPathIsPerProgramFileAndTitle) {
 
 class ServerTest : public MarkerTest {
  protected:
+  // Long beside a test's own steps, short beside the real two seconds.
+  static constexpr int kSilenceMs = 400;
   void SetUp() override {
     ASSERT_TRUE(marker_.held());
+    server_.setSilenceTimeout(kSilenceMs);
     ASSERT_TRUE(server_.listen(marker_, "Brivant Intro"));
   }
   InstanceMarker secondCopy() const { return InstanceMarker::Acquire("brvintro", folder()); }
@@ -395,21 +508,32 @@ TEST_F(ServerTest, SilentPeerBlocksNeitherTheLoopNorOthersAndIsTimedOut) {
   EXPECT_EQ(forward_.count(), 1);
 }
 
-TEST_F(ServerTest, ConnectionsBeyondTheCapAreClosedAndTheCapRecovers) {
+TEST_F(ServerTest, IdlePeersInEverySlotNeverKeepARequestOut) {
   std::vector<int> fds;
-  for (int i = 0; i < ComeForwardServer::kMaxConnections + 4; ++i) {
+  for (int i = 0; i < ComeForwardServer::kMaxConnections; ++i) {
     const int fd = ConnectTo(server_.socketPath());
     ASSERT_GE(fd, 0);
     fds.push_back(fd);
   }
+  // One more idle peer pushes out the oldest, and only that one.
+  const int late = ConnectTo(server_.socketPath());
+  ASSERT_GE(late, 0);
+  ASSERT_TRUE(WaitFor(dropped_, 1));
+  EXPECT_TRUE(ClosedByPeer(fds[0]));
+  for (std::size_t i = 1; i < fds.size(); ++i) EXPECT_FALSE(ClosedByPeer(fds[i])) << i;
+  // With every slot still taken, a real second start is heard at once.
+  EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro"));
+  EXPECT_TRUE(WaitFor(forward_, 1));
+  EXPECT_TRUE(ClosedByPeer(fds[1]));
+  // The rest are timed out and every slot comes back.
+  fds.push_back(late);
   EXPECT_TRUE(WaitFor(dropped_, static_cast<qsizetype>(fds.size())));
   for (const int fd : fds) {
     EXPECT_TRUE(ClosedByPeer(fd));
     ::close(fd);
   }
-  // Every slot came back: a request is heard again.
   EXPECT_TRUE(SendComeForward(secondCopy(), "Brivant Intro"));
-  EXPECT_TRUE(WaitFor(forward_, 1));
+  EXPECT_TRUE(WaitFor(forward_, 2));
 }
 
 TEST_F(ServerTest, RequestFromAnotherUserIsRefused) {

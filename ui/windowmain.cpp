@@ -1,0 +1,123 @@
+// The program block: one intro window, the event loop, exit code 0.
+#include "windowmain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "accessibility.h"
+#include "brvhlp.h"
+#include "comeforward.h"
+#include "desktop.h"
+#include "errorreport.h"
+#include "fonts.h"
+#include "printing.h"
+#include "singleinstance.h"
+#include "warmup.h"
+
+namespace {
+
+// What Qt says while it connects to the display, held back: when no display
+// answers, Qt ends the program through a fatal message, and the user gets one
+// line of ours in place of Qt's page of advice.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage>* heldMessages = nullptr;
+QtMessageHandler qtHandler = nullptr;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The display the platform Qt was asked for would have used.
+std::string UnreachableDisplay() {
+  const std::string platform = Env("QT_QPA_PLATFORM");
+  const std::string x = "the X display \"" + Env("DISPLAY") + "\"";
+  const std::string wayland = "the Wayland display \"" + Env("WAYLAND_DISPLAY") + "\"";
+  if (platform == "xcb;wayland") return x + " or " + wayland;
+  if (platform == "xcb") return x;
+  if (platform == "wayland") return wayland;
+  if (!platform.empty()) return "the window system \"" + platform + "\" (QT_QPA_PLATFORM)";
+  return Env("DISPLAY").empty() ? wayland : x;
+}
+
+void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "brvintro: cannot reach %s\n", UnreachableDisplay().c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  heldMessages->push_back({type, context.category ? context.category : "", text});
+}
+
+}  // namespace
+
+int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
+  // The words after the program's name, exactly as the system passed them
+  // (a start with an empty argument vector has none, not even a name).
+  std::vector<std::string> args;
+  if (argc > 1) args.assign(argv + 1, argv + argc);
+
+  // Fontconfig reads its configuration while Qt connects to the display.
+  const brv::FontconfigWarmUp fontconfig;
+
+  // Every word is a start page or a page file, so Qt sees none of them: it
+  // would act on -platform, -display, -stylesheet or -reverse. Its environment
+  // variables still apply.
+  char ownName[] = "brvintro";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : ownName, nullptr};
+  brv::ChoosePlatformForThisProcess();
+  std::vector<HeldMessage> held;
+  heldMessages = &held;
+  qtHandler = qInstallMessageHandler(HoldWhileConnecting);
+  QApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(qtHandler);
+  // Connected after all (natively on Wayland, say): what Qt said stands.
+  for (const HeldMessage& m : held)
+    qtHandler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  heldMessages = nullptr;
+  QApplication::setApplicationName(QStringLiteral("brvintro"));
+  // The desktop entry brvintro.desktop names the program in task bars: on
+  // Wayland through this application id, on X11 through WM_CLASS.
+  QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
+  brv::InstallFontSubstitutes();
+  brv::StartWarmUp warmUp(fontconfig);
+  // The accessibility bridge is made on the first question to it, and its
+  // connection to the session bus waits: asked now, that wait passes while
+  // the warm-up works.
+  brv::InstallAccessibility();
+  QAccessible::isActive();
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
+  icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
+  QApplication::setWindowIcon(icon);
+
+  brv::TfrmHelp frmHelp(std::move(args));
+  brv::AskForFrame(&frmHelp);
+  brv::ComeForwardServer server;
+  if (marker && marker->held()) server.listen(*marker, QString::fromLatin1(brv::kApplicationTitle));
+  QObject::connect(&server, &brv::ComeForwardServer::comeForward, &frmHelp,
+                   [&frmHelp](const QString& startupId, const QString& activationToken) {
+                     brv::BringForward(&frmHelp, {startupId.toStdString(), activationToken.toStdString()});
+                   });
+  frmHelp.show();
+  if (!brv::KeepAboveOffered())
+    std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);
+  QApplication::exec();
+  // A print stuck with a print server that never answers is abandoned, not
+  // waited for: closing the window ends the program at once.
+  if (brv::PrintHandOverPending()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return 0;
+}

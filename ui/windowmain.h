@@ -1,0 +1,17 @@
+// The window's half of the program, a module of its own: the launcher
+// (main.cpp) answers --wanted, --running, --help and a second start without
+// loading any of the window's libraries, which cost more time than all of
+// that work together.
+#pragma once
+
+namespace brv {
+class InstanceMarker;
+}
+
+extern "C" {
+// Runs the window until it is closed and gives the exit code. `marker` is the
+// launcher's, held or not; the module only reads it.
+using BrvWindowEntry = int (*)(int argc, char** argv, const brv::InstanceMarker* marker);
+__attribute__((visibility("default"))) int BrvWindowMain(int argc, char** argv,
+                                                         const brv::InstanceMarker* marker);
+}
