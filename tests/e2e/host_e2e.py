@@ -1,0 +1,289 @@
+"""What a host asks the real program: --wanted and --running, and what a start
+does with no display, few descriptors, a runtime folder that takes no marker
+or a peer that holds every come-forward slot."""
+
+import codecs
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import harness
+
+GUIDE = os.path.join(harness.SOURCE, "docs", "integration.md")
+PAGE_FILE = "[P1]\nTitle=Page One\nL1=The first page\n"
+ASK_TIMEOUT = 10  # seconds; a bound for an answer, never a measure
+
+
+def guide_cases():
+    """The rows of the guide's table of stored files and --wanted answers:
+    (file bytes or None for no file, exit code, the row as written)."""
+    with open(GUIDE) as f:
+        text = f.read()
+    table = text.split("<!-- wanted-table -->", 2)[1]
+    cases = []
+    for line in table.splitlines():
+        m = re.match(r"^\| (.+?) \| (UTF-8|UTF-16LE|UTF-16BE) \| ([01]) \|$", line)
+        if not m:
+            continue
+        stored, encoding, code = m.groups()
+        if stored == "no file":
+            data = None
+        else:
+            escaped = re.fullmatch(r"`(.*)`", stored).group(1)
+            value = codecs.decode(escaped, "unicode_escape")
+            data = value.encode("utf-8")
+            if encoding == "UTF-16LE":
+                data = b"\xff\xfe" + value.encode("utf-16-le")
+            elif encoding == "UTF-16BE":
+                data = b"\xfe\xff" + value.encode("utf-16-be")
+        cases.append((data, int(code), line))
+    return cases
+
+
+def no_display_env(base):
+    return {k: v for k, v in base.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+
+class WantedTest(unittest.TestCase):
+    """Needs no display: run with none at all."""
+
+    def setUp(self):
+        self.dir = self.enterContext(tempfile.TemporaryDirectory(prefix="brv-host-"))
+        self.config = os.path.join(self.dir, "config")
+        os.mkdir(self.config)
+        self.env = no_display_env(os.environ)
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        # Where awk's tolower keeps "I": the reading must not depend on it.
+        self.env.update(XDG_CONFIG_HOME=self.config, HOME=self.dir, LC_ALL="tr_TR.UTF-8",
+                        XDG_RUNTIME_DIR=runtime)
+
+    def ask(self, *args, env=None):
+        return subprocess.run([harness.INTRO] + list(args), env=env or self.env, capture_output=True,
+                              timeout=ASK_TIMEOUT)
+
+    def test_the_guides_table_is_what_wanted_answers(self):
+        cases = guide_cases()
+        self.assertGreater(len(cases), 20, "the guide's table was not found")
+        settings = os.path.join(self.config, "Brivant.ini")
+        for data, code, row in cases:
+            with self.subTest(row):
+                if data is None:
+                    if os.path.exists(settings):
+                        os.remove(settings)
+                else:
+                    with open(settings, "wb") as f:
+                        f.write(data)
+                before = sorted(os.listdir(self.config))
+                stamp = os.stat(settings).st_mtime_ns if data is not None else None
+                result = self.ask("--wanted")
+                self.assertEqual(result.returncode, code)
+                self.assertEqual((result.stdout, result.stderr), (b"", b""))
+                # Asking writes nothing and makes nothing.
+                self.assertEqual(sorted(os.listdir(self.config)), before)
+                if data is not None:
+                    self.assertEqual(os.stat(settings).st_mtime_ns, stamp)
+                    with open(settings, "rb") as f:
+                        self.assertEqual(f.read(), data)
+
+    def test_the_file_is_where_the_guide_says(self):
+        home_config = os.path.join(self.dir, ".config")
+        os.mkdir(home_config)
+        with open(os.path.join(home_config, "Brivant.ini"), "w") as f:
+            f.write("[Brivant]\nDontShowIntro=1\n")
+        for xdg, code in ((self.config, 0), ("", 1), ("relative", 1), (None, 1)):
+            with self.subTest(xdg=xdg):
+                env = dict(self.env)
+                env.pop("XDG_CONFIG_HOME")
+                if xdg is not None:
+                    env["XDG_CONFIG_HOME"] = xdg
+                self.assertEqual(self.ask("--wanted", env=env).returncode, code)
+
+    def test_options_only_as_the_sole_word(self):
+        # Beside another word an option is a start page: a start, which here
+        # has no display to show on.
+        for args in (["--wanted", "x.ini"], ["--running", "BRVIntro.ini"], ["1", "--wanted"]):
+            with self.subTest(args=args):
+                result = self.ask(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"no display", result.stderr)
+        for word in ("--wanted", "--running"):
+            self.assertIn(word.encode(), self.ask("--help").stdout)
+
+
+class RunningTest(harness.SessionTest):
+
+    def setUp(self):
+        super().setUp()
+        self.pages = os.path.join(self.x.dir, "pages")
+        os.mkdir(self.pages)
+        with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
+            f.write(PAGE_FILE)
+
+    def running(self, env=None, prefix=()):
+        full = dict(self.x.env)
+        full.update(env or {})
+        return subprocess.run(list(prefix) + [harness.INTRO, "--running"], env=full, capture_output=True,
+                              timeout=ASK_TIMEOUT).returncode
+
+    def start_first(self, args=(), env=None):
+        p = self.x.start_intro(args, cwd=self.pages, env=env)
+        p.window()
+        return p
+
+    def test_running_while_a_copy_runs_and_never_waiting(self):
+        self.assertEqual(self.running(), 1)
+        self.assertEqual(os.listdir(self.x.runtime), [], "asking made the marker")
+        first = self.start_first()
+        self.assertEqual(self.running(), 0)
+        # Another user's runtime folder is another user's copies.
+        other = os.path.join(self.x.dir, "other-runtime")
+        os.mkdir(other, 0o700)
+        self.assertEqual(self.running({"XDG_RUNTIME_DIR": other}), 1)
+        first.kill()
+        self.assertEqual(self.running(), 1)
+
+    def test_the_lock_is_a_record_lock_of_the_process(self):
+        # A record lock is never inherited by a forked child (flock's is).
+        first = self.start_first()
+        marker = os.path.join(self.x.runtime, os.path.basename(harness.INTRO))
+        inode = os.stat(marker).st_ino
+        with open("/proc/locks") as f:
+            locks = [line.split() for line in f]
+        mine = [l for l in locks if len(l) >= 8 and l[1] != "->" and l[5].split(":")[-1] == str(inode)
+                and l[4] == str(first.pid)]
+        self.assertEqual([l[1:4] for l in mine], [["POSIX", "ADVISORY", "WRITE"]], locks)
+
+    def test_an_option_beside_another_word_is_a_start(self):
+        p = self.start_first(["--wanted", "BRVIntro.ini"])
+        self.assertTrue(p.running())
+        self.assertEqual(self.running(), 0)
+
+    def test_no_display_is_one_line_and_no_lock(self):
+        cases = [
+            ({}, "DISPLAY and WAYLAND_DISPLAY are not set"),
+            ({"DISPLAY": ":97"}, 'the X display ":97"'),
+            ({"DISPLAY": ":97", "WAYLAND_DISPLAY": "brv-none"},
+             'the X display ":97" or the Wayland display "brv-none"'),
+            ({"WAYLAND_DISPLAY": "brv-none", "QT_QPA_PLATFORM": "wayland"}, 'the Wayland display "brv-none"'),
+        ]
+        for env, named in cases:
+            with self.subTest(env=env):
+                full = no_display_env(self.x.env)
+                full.update(env)
+                result = subprocess.run([harness.INTRO], env=full, cwd=self.pages, capture_output=True,
+                                        text=True, timeout=ASK_TIMEOUT)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn(named, lines[0])
+                self.assertEqual(self.running(), 1, "the lock is still held")
+        # And the next start with a display is a first copy.
+        self.start_first()
+
+    def test_descriptor_limits(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        for limit in (10, 12):
+            with self.subTest(limit=limit):
+                result = subprocess.run(["sh", "-c", 'ulimit -n %d && exec "$0"' % limit, harness.INTRO],
+                                        env=self.x.env, cwd=self.pages, capture_output=True, text=True,
+                                        timeout=ASK_TIMEOUT)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 "brvintro: %d open files allowed (ulimit -n), it needs at least 64\n" % limit)
+                self.assertEqual(self.running(), 1)
+        # A low soft limit under a high hard one is raised, and the copy runs.
+        p = self.x.start(["sh", "-c", 'ulimit -S -n 12 && exec "$0"', harness.INTRO], cwd=self.pages)
+        p.window()
+        with open("/proc/%d/limits" % p.pid) as f:
+            line = next(l for l in f if l.startswith("Max open files"))
+        self.assertEqual(line.split()[3:5], [str(hard), str(hard)])
+        self.assertEqual(self.running(), 0)
+
+    def test_idle_peers_in_every_slot_keep_no_second_start_out(self):
+        first = self.start_first()
+        wid = int(first.window())
+        sock = [os.path.join(self.x.runtime, n) for n in os.listdir(self.x.runtime) if n.endswith(".sock")]
+        self.assertEqual(len(sock), 1)
+        self.x.xdotool("windowminimize", "--sync", wid)
+        harness.wait_for(lambda: "Iconic" in self.x.xprop(wid, "WM_STATE"), what="minimised")
+        # Another process of the same user takes every slot and sits idle
+        # (the intro closes such peers after two seconds, long after this).
+        holder = subprocess.Popen([sys.executable, "-c", HOLDER, sock[0], "16"], stdout=subprocess.PIPE)
+        self.addCleanup(lambda: (holder.kill(), holder.wait(), holder.stdout.close()))
+        self.assertEqual(holder.stdout.readline(), b"holding\n")
+        second = self.x.start_intro(cwd=self.pages)
+        self.assertEqual(second.wait(), 0)
+        harness.wait_for(lambda: "Normal" in self.x.xprop(wid, "WM_STATE"), what="brought forward")
+
+
+# Connects N idle peers and keeps them.
+HOLDER = r"""
+import signal, socket, sys
+path, n = sys.argv[1], int(sys.argv[2])
+peers = [socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) for _ in range(n)]
+for s in peers:
+    s.connect(path)
+print("holding", flush=True)
+signal.pause()
+"""
+
+
+class RuntimeFolderTest(harness.SessionTest):
+    """A runtime folder that is private but takes no marker, for real: root
+    writes through any mode bits, so a read-only or full file system, mounted
+    in a private mount namespace of the intro alone."""
+
+    def setUp(self):
+        if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("nsenter"):
+            self.skipTest("needs root, unshare and nsenter for a private mount namespace")
+        super().setUp()
+        self.pages = os.path.join(self.x.dir, "pages")
+        os.mkdir(self.pages)
+        with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
+            f.write(PAGE_FILE)
+        self.fallback = "/tmp/brvintro-%d" % os.getuid()
+
+    def start_in_namespace(self, runtime_options, fallback_options):
+        """The intro in a namespace of its own: the runtime folder and the
+        fallback folder under /tmp are fresh tmpfs mounts there."""
+        script = ("mount -t tmpfs -o %s tmpfs \"$XDG_RUNTIME_DIR\" && mkdir -p -m 700 %s && "
+                  "mount -t tmpfs -o %s tmpfs %s && exec \"$0\"") % (
+                      runtime_options, self.fallback, fallback_options, self.fallback)
+        return self.x.start(["unshare", "-m", "--propagation", "private", "sh", "-c", script, harness.INTRO],
+                            cwd=self.pages)
+
+    def in_namespace_of(self, p, *args):
+        return subprocess.run(["nsenter", "-t", str(p.pid), "-m", "--", harness.INTRO] + list(args),
+                              env=self.x.env, cwd=self.pages, capture_output=True, text=True,
+                              timeout=ASK_TIMEOUT)
+
+    def test_marker_falls_back_to_the_temporary_folder(self):
+        for runtime in ("ro,mode=0700", "mode=0700,nr_inodes=1"):
+            with self.subTest(runtime=runtime):
+                first = self.start_in_namespace(runtime, "mode=0700")
+                wid = first.window()
+                self.assertEqual(first.stderr(), "")
+                self.assertEqual(self.in_namespace_of(first, "--running").returncode, 0)
+                second = self.in_namespace_of(first)
+                self.assertEqual(second.returncode, 0)
+                self.assertEqual(second.stderr, "")
+                self.assertEqual(self.x.visible_windows_of(first.pid), [wid])
+                self.assertTrue(first.running())
+                first.kill()
+
+    def test_no_marker_anywhere_is_said_once(self):
+        first = self.start_in_namespace("ro,mode=0700", "ro,mode=0700")
+        first.window()
+        said = [l for l in first.stderr().splitlines() if "no single-instance marker" in l]
+        self.assertEqual(len(said), 1, first.stderr())
+        self.assertEqual(self.in_namespace_of(first, "--running").returncode, 1)
+
+
+if __name__ == "__main__":
+    harness.main()
