@@ -72,6 +72,8 @@ void ReportJson(const std::string& name, std::size_t pages, const std::vector<Fi
   out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
+}  // namespace
+
 void ReportText(const std::string& name, std::size_t pages, const std::vector<Finding>& findings, bool strict,
                 std::ostream& out) {
   for (const Finding& f : findings) out << FormatFinding(name, f) << "\n";
@@ -81,8 +83,6 @@ void ReportText(const std::string& name, std::size_t pages, const std::vector<Fi
       << "\n";
   if (strict && c.warnings > 0) out << "the warnings fail the check (--strict)\n";
 }
-
-}  // namespace
 
 int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostream&) {
   std::vector<std::string> args = words;

@@ -12,6 +12,10 @@ struct PageSet;
 // Every problem of the page file, in the order of its lines.
 std::vector<Finding> CheckPages(const PageSet& pages);
 
+// The findings as check prints them, one a line, then the counts.
+void ReportText(const std::string& name, std::size_t pages, const std::vector<Finding>& findings, bool strict,
+                std::ostream& out);
+
 // `brvintro-pages check [PAGEFILE] [--strict] [--json]`: every problem of
 // the page file as FILE:LINE:COLUMN: error|warning|note: message, then a
 // summary; with --json one JSON document instead. 0 without errors, 1 with

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clitest import Checks, drawn_bmp, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
-VERBS = ["dump", "check", "render", "render-all", "map"]
+VERBS = ["dump", "check", "render", "render-all", "watch", "map"]
 t = Checks()
 
 with tempfile.TemporaryDirectory() as top:

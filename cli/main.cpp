@@ -15,6 +15,7 @@
 #ifdef BRV_CLI_WITH_WINDOW
 #include "check.h"
 #include "render.h"
+#include "watch.h"
 #endif
 
 namespace {
@@ -39,10 +40,12 @@ struct Verb {
 constexpr RunFunction kCheck = brvcli::RunCheck;
 constexpr RunFunction kRender = brvcli::RunRender;
 constexpr RunFunction kRenderAll = brvcli::RunRenderAll;
+constexpr RunFunction kWatch = brvcli::RunWatch;
 #else
 constexpr RunFunction kCheck = nullptr;
 constexpr RunFunction kRender = nullptr;
 constexpr RunFunction kRenderAll = nullptr;
+constexpr RunFunction kWatch = nullptr;
 #endif
 
 const std::vector<Verb>& Verbs() {
@@ -88,6 +91,16 @@ const std::vector<Verb>& Verbs() {
        "  --ticked  show \"Don't Show This\" ticked (default: not ticked)\n",
        {{"--ticked"}},
        kRenderAll},
+      {"watch",
+       "[PAGE [PAGEFILE]] [-o FILE] [--ticked]",
+       "check again, and render page PAGE again, at every save",
+       "Prints check's findings, and with -o writes a picture of page PAGE (1 unless\n"
+       "given) to FILE, each time the page file or a picture it names changes, within\n"
+       "a second of the save; until Ctrl-C, which ends it with exit status 0.\n"
+       "  -o FILE   the picture to keep up to date; its extension names the format\n"
+       "  --ticked  show \"Don't Show This\" ticked (default: not ticked)\n",
+       {{"-o", true}, {"--ticked"}},
+       kWatch},
       {"map",
        "[PAGEFILE]",
        "print the pages and their links as a Graphviz graph",

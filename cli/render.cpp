@@ -32,12 +32,6 @@
 
 namespace brvcli {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The format OUT's extension names, in lower case, when the image writer
-// can write it; empty otherwise.
 QByteArray WritableFormat(const std::string& path) {
   const QByteArray suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1();
   return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
@@ -49,6 +43,10 @@ std::string FormatList() {
     list += (list.empty() ? "." : ", .") + f.toStdString();
   return list;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 // Opens `path` for writing, never waiting on it: a FIFO without a reader
 // would hang the tool, so only a regular file (or a new one) is written.

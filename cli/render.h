@@ -3,7 +3,16 @@
 #include <string>
 #include <vector>
 
+class QByteArray;
+
 namespace brvcli {
+
+// The format the file name's extension names, in lower case, when the image
+// writer can write it; empty otherwise.
+QByteArray WritableFormat(const std::string& path);
+
+// The extensions the image writer knows: ".png, .jpg, ...".
+std::string FormatList();
 
 // `brvintro-pages render PAGE OUT.png [PAGEFILE]`: the intro window's client
 // area showing page PAGE, as a PNG.
