@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,17 +34,26 @@ namespace brv {
 
 namespace {
 
-// How long to wait for the window manager to tell the frame it will draw: a
-// manager that says it answers but does not only delays the first show.
-constexpr auto kFrameAnswerBound = std::chrono::milliseconds(300);
+// QT_LOGGING_RULES="brvintro.desktop.debug=true" tells what the desktop did.
+Q_LOGGING_CATEGORY(lcDesktop, "brvintro.desktop")
+
+// How long a window manager that answers _NET_REQUEST_FRAME_EXTENTS takes,
+// counted from the request: openbox, xfwm4 and kwin answer within a
+// millisecond or two (a round trip through the manager). A manager that
+// offers the request and never answers (fluxbox) delays the first show by
+// no more than this; a later answer is still taken once the window maps.
+constexpr auto kFrameAnswerBound = std::chrono::milliseconds(10);
 // Between two looks at the frame before the window is shown: each look is a
-// round trip that lets the manager go on, and the answer usually comes
-// within a fraction of a millisecond.
+// round trip that lets the manager go on.
 constexpr auto kFrameAskStep = std::chrono::microseconds(200);
 // Between two looks once the window is mapped: the event loop runs meanwhile.
 constexpr auto kFramePollStep = std::chrono::milliseconds(2);
-// A manager that frames the window only once it is mapped: how long the
-// window may stay transparent waiting for that frame.
+// Once mapped, the window is transparent until it is placed by its frame.
+// A manager tells the frame as it takes the window on (WM_STATE); one that
+// never tells it (i3, sway) gets this long after that, a frame or two, and
+// the window then shows as placed.
+constexpr auto kFrameAfterManagedBound = std::chrono::milliseconds(25);
+// And in all, for a manager that never even sets WM_STATE.
 constexpr auto kFrameAfterMapBound = std::chrono::milliseconds(1000);
 
 bool Named(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -195,17 +206,21 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
 }
 
 // The frame the window manager will draw around the unmapped window: none
-// without a manager; nullopt when the manager tells it only after mapping.
-std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window) {
+// without a manager; nullopt when the manager does not tell it in time. The
+// request went out at `askedAt` when the window was made, or goes now.
+std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window,
+                                      std::optional<std::chrono::steady_clock::time_point> askedAt) {
   const xcb_window_t root = RootOf(c);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const WindowManager wm = AskWindowManager(c, root);
   if (!wm.running) return QMargins();
   if (!wm.supports(request)) return std::nullopt;
-  if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;  // asked before
-  SendToRoot(c, root, window, request, {0, 0, 0, 0, 0});
-  xcb_flush(c);
-  const auto deadline = std::chrono::steady_clock::now() + kFrameAnswerBound;
+  if (!askedAt) {
+    SendToRoot(c, root, window, request, {0, 0, 0, 0, 0});
+    xcb_flush(c);
+    askedAt = std::chrono::steady_clock::now();
+  }
+  const auto deadline = *askedAt + kFrameAnswerBound;
   for (;;) {
     if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -213,14 +228,23 @@ std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window) 
   }
 }
 
+bool Managed(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_atom_t state = Atom(c, "WM_STATE");
+  return !Cardinals(c, window, state, state, 2).empty();
+}
+
 // Waits, without blocking the window, for the frame of the mapped window and
 // then places it by that frame and makes it visible.
 void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   auto* timer = new QTimer(window);
-  const auto deadline = std::chrono::steady_clock::now() + kFrameAfterMapBound;
+  const auto mapped = std::chrono::steady_clock::now();
+  auto managed = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
   QObject::connect(timer, &QTimer::timeout, window, [=] {
     const std::optional<QMargins> frame = FrameExtents(c, id);
-    const bool late = std::chrono::steady_clock::now() >= deadline;
+    const auto now = std::chrono::steady_clock::now();
+    if (!*managed && Managed(c, id)) *managed = now;
+    const bool late =
+        now >= mapped + kFrameAfterMapBound || (*managed && now >= **managed + kFrameAfterManagedBound);
     if (!frame && !late) return;
     if (frame) PlaceByFrame(window, *frame);
     window->setWindowOpacity(1.0);
@@ -228,6 +252,9 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   });
   timer->start(kFramePollStep.count());
 }
+
+// When AskForFrame asked, as a property of the window (steady clock, ns).
+constexpr const char* kFrameAskedAt = "brvFrameAskedAt";
 
 }  // namespace
 
@@ -369,7 +396,11 @@ void CentreByFrame(QWidget* window) {
     return;
   }
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const std::optional<QMargins> frame = ExpectedFrame(c, id);
+  const QVariant asked = window->property(kFrameAskedAt);
+  std::optional<std::chrono::steady_clock::time_point> askedAt;
+  if (asked.isValid())
+    askedAt = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(asked.toLongLong()));
+  const std::optional<QMargins> frame = ExpectedFrame(c, id, askedAt);
   PlaceByFrame(window, frame.value_or(QMargins()));
   if (frame) return;
   window->setWindowOpacity(0.0);
@@ -402,6 +433,10 @@ void AskForFrame(QWidget* window) {
   if (!AskWindowManager(c, root).supports(request)) return;
   SendToRoot(c, root, static_cast<xcb_window_t>(window->winId()), request, {0, 0, 0, 0, 0});
   xcb_flush(c);
+  window->setProperty(kFrameAskedAt,
+                      QVariant::fromValue<qlonglong>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                         std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count()));
 }
 
 std::string ChoosePlatform(const char* qtQpaPlatform, const char* display, const char* waylandDisplay) {
@@ -415,14 +450,18 @@ void ChoosePlatformForThisProcess() {
   if (!platform.empty()) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 }
 
-bool KeepAboveOffered() {
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) return false;
+const char* KeepAboveNotice() {
+  if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    return "brvintro: this desktop does not let the window stay above other windows\n";
   xcb_connection_t* c = X11Connection();
-  if (c == nullptr) return true;
-  const xcb_atom_t above = Atom(c, "_NET_WM_STATE_ABOVE");
+  if (c == nullptr) return nullptr;
   const WindowManager wm = AskWindowManager(c, RootOf(c));
-  // Without a window manager nothing covers the window anyway.
-  return !wm.running || wm.supports(above);
+  // Without a window manager nothing covers the window anyway. A manager
+  // without the keep-above state may still stack it above others by rules
+  // of its own (i3 and sway float it above tiled windows).
+  if (!wm.running || wm.supports(Atom(c, "_NET_WM_STATE_ABOVE"))) return nullptr;
+  return "brvintro: the window manager offers no keep-above state (_NET_WM_STATE_ABOVE); it stacks the "
+         "window by its own rules\n";
 }
 
 void BringForward(QWidget* window, const ActivationHint& hint) {
@@ -438,7 +477,10 @@ void BringForward(QWidget* window, const ActivationHint& hint) {
   // The desktop may refuse: the window goes on as it is, and the user is told why.
   const bool noToken = wayland && hint.activationToken.empty();
   QTimer::singleShot(kRefusalCheckMs, window, [window, noToken] {
-    if (window->isActiveWindow()) return;
+    if (window->isActiveWindow()) {
+      qCDebug(lcDesktop, "the desktop brought the window forward");
+      return;
+    }
     std::fputs(noToken ? "brvintro: the desktop did not bring the window forward (the second start had no "
                          "activation token)\n"
                        : "brvintro: the desktop did not bring the window forward\n",

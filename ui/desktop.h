@@ -46,9 +46,10 @@ void NameIcon(QWidget* window, const QString& name);
 // waits for it.
 void AskForFrame(QWidget* window);
 
-// False where the desktop offers no way to keep a window above the others:
-// natively on Wayland, or an X11 window manager without _NET_WM_STATE_ABOVE.
-bool KeepAboveOffered();
+// The line to tell the user at start where the window cannot be asked to
+// stay above the others (natively on Wayland, or an X11 window manager
+// without _NET_WM_STATE_ABOVE), or nullptr where it can.
+const char* KeepAboveNotice();
 
 // The launcher's time in a startup id ("..._TIME<milliseconds>"), 0 if none.
 uint32_t StartupIdTime(const std::string& startupId);

@@ -110,8 +110,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
                      brv::BringForward(&frmHelp, {startupId.toStdString(), activationToken.toStdString()});
                    });
   frmHelp.show();
-  if (!brv::KeepAboveOffered())
-    std::fputs("brvintro: this desktop does not let the window stay above other windows\n", stderr);
+  if (const char* notice = brv::KeepAboveNotice()) std::fputs(notice, stderr);
   QApplication::exec();
   // A print stuck with a print server that never answers is abandoned, not
   // waited for: closing the window ends the program at once.
