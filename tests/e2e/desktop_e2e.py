@@ -65,6 +65,16 @@ class DesktopBase:
     def intro(self, d):
         return d.window("brvintro")
 
+    def assert_centred(self, d, intro):
+        fx, fy, fw, fh = intro.frame
+        for axis, off in zip("xy", (fx - (desktops.WIDTH - fw) // 2, fy - (desktops.HEIGHT - fh) // 2)):
+            self.assertLessEqual(abs(off), 1, "%s: frame %s is %d px off centre in %s" % (
+                d.name, intro.frame, off, axis))
+
+    def assert_kept_above(self, d, intro, first):
+        self.assertTrue(intro.above, "%s: not kept above" % d.name)
+        self.assertNotIn("brvintro:", desktops._read(first.err_path), d.name)
+
     def assert_focused_at_first_show(self, d):
         # The focus may follow the mapping by a moment on a busy machine.
         self.assertTrue(wait(lambda: self.intro(d).focus), "%s: not focused at first show" % d.name)
@@ -88,23 +98,29 @@ class DesktopCase(DesktopBase):
     def test_as_a_session_starts_it(self):
         d = self.desktop()
         first = d.start_intro()
+        # Transparent while it waits for its frame: a frame or two once the
+        # manager has taken it on, never the old second.
+        invisible_s = None
+        if wait(lambda: d.xid("brvintro"), 15, step=0.005):
+            managed = time.monotonic()
+            wait(lambda: d.opaque("brvintro"), 5, step=0.005)
+            invisible_s = round(time.monotonic() - managed, 3)
         intro = d.settled("brvintro")
         self.assertIsNotNone(intro, "%s: no intro window; stderr: %s" % (d.name, desktops._read(first.err_path)))
         self.assertTrue(intro.x11, "%s: not run through X11 although an X display is there" % d.name)
         fx, fy, fw, fh = intro.frame
         centre_offset = (fx - (desktops.WIDTH - fw) // 2, fy - (desktops.HEIGHT - fh) // 2)
         self.assertEqual(d.client_size("brvintro"), INTRO_SIZE)
-        for axis, off in zip("xy", centre_offset):
-            self.assertLessEqual(abs(off), 1, "%s: frame %s is %d px off centre in %s" % (
-                d.name, intro.frame, off, axis))
+        self.assert_centred(d, intro)
         self.assert_focused_at_first_show(d)
-        self.assertTrue(intro.above, "%s: not kept above" % d.name)
+        self.assert_kept_above(d, intro, first)
         self.assertEqual((intro.title or "").strip(), "", "%s: title bar text %r" % (d.name, intro.title))
         # Task bars that show the icon name (IceWM) name the entry by it.
         names = d.xprop("-id", d.xid("brvintro"), "_NET_WM_ICON_NAME", "WM_ICON_NAME")
         for prop in ("_NET_WM_ICON_NAME(UTF8_STRING)", "WM_ICON_NAME(STRING)"):
             self.assertIn('%s = "Brivant Intro"' % prop, names, d.name)
         self.assertTrue(d.opaque("brvintro"), "%s: the window stayed transparent" % d.name)
+        self.assertLess(invisible_s, 0.5, "%s: transparent for %s s after the manager took it" % (d.name, invisible_s))
         self.assert_named_by_the_entry(d)
 
         peer = d.start_peer()
@@ -123,7 +139,8 @@ class DesktopCase(DesktopBase):
         took3 = self.second_start(d, "start after a minimise")
         self.assert_in_front(d, "after a start after a minimise")
         self.assertTrue(first.poll() is None, "%s: the first copy ended" % d.name)
-        self.report(d, frame=list(intro.frame), centre_offset=centre_offset, minimized_by_desktop=minimized,
+        self.report(d, frame=list(intro.frame), centre_offset=centre_offset, transparent_s=invisible_s,
+                    minimized_by_desktop=minimized,
                     second_start_s=round(took2, 3), third_start_s=round(took3, 3))
         if not minimized:
             # The window offers no minimise (its title bar has a close box only), and
@@ -145,7 +162,7 @@ class NativeWaylandCase(DesktopBase):
 
     def test_native_wayland_when_the_user_asks_for_it(self):
         d = self.desktop()
-        first = d.start_intro({"QT_QPA_PLATFORM": "wayland"})
+        first = d.start_intro({"QT_QPA_PLATFORM": "wayland", "QT_LOGGING_RULES": "brvintro.desktop.debug=true"})
         intro = d.settled("brvintro")
         self.assertIsNotNone(intro, "%s: no intro window" % d.name)
         self.assertFalse(intro.x11, "%s: the user's platform was not taken" % d.name)
@@ -161,11 +178,9 @@ class NativeWaylandCase(DesktopBase):
         def messages():
             return [line for line in desktops._read(first.err_path).splitlines() if line.startswith("brvintro:")]
 
-        if expected:
-            time.sleep(1.2)  # a refusal would be told after a second
-        else:
-            # Told a second after the request, or later on a busy machine.
-            wait(lambda: any("did not bring the window forward" in line for line in messages()), 10)
+        # Told a second after the request, or later on a busy machine.
+        told = "the desktop brought the window forward" if expected else "did not bring the window forward"
+        self.assertTrue(wait(lambda: told in desktops._read(first.err_path), 10), "%s: %r never told" % (d.name, told))
         lines = messages()
         self.assertIn("brvintro: this desktop does not let the window stay above other windows", lines)
         refused = [line for line in lines if "did not bring the window forward" in line]
@@ -328,6 +343,29 @@ class ScaleTest(unittest.TestCase):
 
 class OpenboxTest(DesktopCase, unittest.TestCase):
     make_desktop = desktops.Openbox
+
+
+class Xfwm4Test(DesktopCase, unittest.TestCase):
+    make_desktop = desktops.Xfwm4
+
+
+class I3Test(DesktopCase, unittest.TestCase):
+    """A tiling window manager: it floats the fixed-size window above the tiled
+    ones, tells no frame, and offers no keep-above state."""
+
+    make_desktop = desktops.I3
+
+    def assert_centred(self, d, intro):
+        # With no frame told, the window centres its client area; i3 puts the
+        # corner of its own frame, drawn around it later, at that place.
+        frame = d.window_frame("brvintro")
+        self.assertEqual(frame[:2], ((desktops.WIDTH - 549) // 2, (desktops.HEIGHT - 540) // 2), frame)
+
+    def assert_kept_above(self, d, intro, first):
+        lines = desktops._read(first.err_path).splitlines()
+        self.assertIn("brvintro: the window manager offers no keep-above state (_NET_WM_STATE_ABOVE); it stacks "
+                      "the window by its own rules", lines)
+        self.assertNotIn("brvintro: this desktop does not let the window stay above other windows", lines)
 
 
 class GnomeTest(GnomeLaunch, DesktopCase, unittest.TestCase):

@@ -201,8 +201,30 @@ class Desktop:
 class X11Desktop(Desktop):
     """Windows read from the EWMH properties of an X display."""
 
-    def windows(self):
+    def toplevel(self, wid):
+        """The child of the root that holds the window: the manager's frame, or the window itself."""
+        root = re.search(r"Window id: (0x[0-9a-f]+)", self.run(["xwininfo", "-root"], timeout=10)).group(1)
+        while True:
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)",
+                               self.run(["xwininfo", "-children", "-id", wid], timeout=10)).group(1)
+            if int(parent, 16) in (0, int(root, 16)):
+                return wid
+            wid = parent
+
+    def stacking(self):
+        """Client windows from the bottom up: _NET_CLIENT_LIST_STACKING, or where a
+        manager keeps none (xfwm4), _NET_CLIENT_LIST ordered by the root's children."""
         stacking = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST_STACKING"))
+        if stacking:
+            return stacking
+        clients = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST"))
+        tree = self.run(["xwininfo", "-root", "-children"], timeout=10)
+        top_down = [int(w, 16) for w in re.findall(r"(?m)^\s+(0x[0-9a-f]+)", tree)]
+        height = {wid: top_down.index(int(self.toplevel(wid), 16)) for wid in clients}
+        return sorted(clients, key=lambda wid: -height[wid])
+
+    def windows(self):
+        stacking = self.stacking()
         active = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_ACTIVE_WINDOW"))
         active = int(active[0], 16) if active else 0
         res = []
@@ -220,6 +242,12 @@ class X11Desktop(Desktop):
                               (x - left, y - top, w + left + right, h + top + bottom),
                               "_NET_WM_STATE_ABOVE" in props, "Iconic" in props, int(wid, 16) == active, i, True))
         return res
+
+    def window_frame(self, wm_class):
+        """(x, y, width, height) of the window the manager put around the client."""
+        info = self.run(["xwininfo", "-id", self.toplevel(self.xid(wm_class))], timeout=10)
+        return tuple(int(re.search(k + r":\s+(-?\d+)", info).group(1))
+                     for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def minimize(self, wm_class):
         self.run(["xdotool", "windowminimize", self.xid(wm_class)])
@@ -263,6 +291,46 @@ class Openbox(XvfbDesktop):
 
     def start_wm(self):
         self.start("wm", ["openbox", "--sm-disable"])
+
+
+class Xfwm4(XvfbDesktop):
+    """Xfce's window manager, without its compositor (Xvfb has no GL)."""
+
+    name = "xfwm4"
+    tools = ("xfwm4", "dbus-daemon")
+
+    def start_wm(self):
+        self.bus("DBUS_SESSION_BUS_ADDRESS")
+        self.start("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+
+
+class Fluxbox(XvfbDesktop):
+    """Offers _NET_REQUEST_FRAME_EXTENTS and never answers it."""
+
+    name = "fluxbox"
+    tools = ("fluxbox",)
+
+    def start_wm(self):
+        self.start("wm", ["fluxbox"])
+
+
+class I3(XvfbDesktop):
+    """A tiling window manager: it floats the fixed-size window and never
+    sets _NET_FRAME_EXTENTS."""
+
+    name = "i3"
+    tools = ("i3",)
+
+    def start_wm(self):
+        # The stock configuration without its bar and autostarts, which are
+        # not installed here.
+        with open("/etc/i3/config") as f:
+            config = f.read()
+        config = re.sub(r"(?m)^exec .*$", "", config)
+        config = re.sub(r"(?s)\nbar \{.*?\n\}", "\n", config)
+        with open(self.path("i3.config"), "w") as f:
+            f.write(config)
+        self.start("wm", ["i3", "-c", self.path("i3.config")])
 
 
 class Mutter(X11Desktop):
@@ -335,8 +403,7 @@ class GnomeShell(Mutter):
             raise Unavailable("gnome-shell: its Eval interface never answered")
         # It starts in the overview, where new windows are neither placed nor focused.
         self.eval("Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy()); 0")
-        _wait(lambda: self.eval("Main.overview.visible") is False, 10)
-        time.sleep(0.5)
+        _wait(lambda: self.eval("Main.overview.visible || Main.overview.animationInProgress") is False, 10)
 
     WINDOWS_JS = (
         "JSON.stringify(global.display.sort_windows_by_stacking(global.display.list_all_windows())"
