@@ -137,4 +137,21 @@ with tempfile.TemporaryDirectory() as top:
             out = r.stdout.decode() if command[0] == "check" else r.stderr.decode()
             t.check(f"{command}: too large", (r.returncode, why in out), (1, True))
 
+# The manual page and the guide show every command at work, and the manual
+# names every option a command's help lists.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+with open(os.path.join(ROOT, "packaging", "brvintro-pages.1"), encoding="utf-8") as f:
+    manual = f.read().replace("\\-", "-")
+with open(os.path.join(ROOT, "docs", "page-files.md"), encoding="utf-8") as f:
+    guide_examples = "".join(re.findall(r"```sh\n(.*?)```", f.read(), re.S))
+examples = manual[manual.find(".SH EXAMPLES"):manual.find(".SH SEE ALSO")]
+with tempfile.TemporaryDirectory() as top:
+    for verb in VERBS:
+        pattern = rf"^brvintro-pages (-C \S+ )?{verb}\b"
+        t.check(f"manual example of {verb}", re.search(pattern, examples, re.M) is not None, True)
+        t.check(f"guide example of {verb}", re.search(pattern, guide_examples, re.M) is not None, True)
+        helped = run(TOOL, [verb, "--help"], top).stdout.decode()
+        for option in sorted(set(re.findall(r"^  (-[-a-z]+)", helped, re.M))):
+            t.check(f"manual names {verb} {option}", option in manual, True)
+
 t.finish()
