@@ -303,7 +303,8 @@ UTF16_HINT = " (a UTF-16 file without one looks like this)"
 def not_text(data, hint=""):
     """The one error for bytes that are no text: NUL and other controls that
     no editor writes, and bytes Windows-1252 leaves undefined."""
-    odd = [i for i, c in enumerate(data) if (c < 32 and c not in b"\t\n\r\f") or c in b"\x7f\x81\x8d\x8f\x90\x9d"]
+    odd = [i for i, c in enumerate(data)
+           if (c < 32 and c not in b"\t\n\r\x0b\x0c\x1a") or c in b"\x7f\x81\x8d\x8f\x90\x9d"]
     return [NOT_TEXT.format(n=len(odd), size=len(data), first=odd[0], hint=hint)]
 
 
@@ -323,7 +324,9 @@ SAME = ['p.ini:2:13: warning: Title: a single "&" is not shown and underlines th
 for what, data in (("UTF-8", TEXT.encode("utf-8")), ("UTF-8 with a byte order mark", TEXT.encode("utf-8-sig")),
                    ("UTF-16 little-endian with a byte order mark", TEXT.encode("utf-16")),
                    ("UTF-16 big-endian with a byte order mark", b"\xfe\xff" + TEXT.encode("utf-16-be")),
-                   ("Windows-1252", TEXT.encode("cp1252")), ("CR LF line ends", TEXT.replace("\n", "\r\n").encode())):
+                   ("Windows-1252", TEXT.encode("cp1252")), ("CR LF line ends", TEXT.replace("\n", "\r\n").encode()),
+                   # Blanks to the reader, not signs of a binary file.
+                   ("a DOS end-of-file mark, VT and FF", TEXT.encode() + b"\x0b\x0c\x1a")):
     ENCODINGS.append((what, data, SAME))
 # Blanks around a header's name are not part of it ([ P1 ] is page 1, so
 # Next finds page 2); a blank inside it is. So in UTF-16 too.

@@ -285,8 +285,10 @@ bool CheckEncoding(const PageSet& pages, Findings& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     // Controls that no text editor writes, and bytes Windows-1252 leaves
-    // undefined in a file that is not UTF-8.
-    const bool control = (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 127;
+    // undefined in a file that is not UTF-8. The reader's blanks are text:
+    // DOS-era tools end a file with Ctrl-Z.
+    const bool control =
+        (c < 32 && c != '\n' && c != '\r' && !brv::IsBlank(static_cast<char>(c))) || c == 127;
     const bool undefined = !utf8 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
     if (!control && !undefined) continue;
     if (odd++ == 0) first = i;

@@ -13,9 +13,12 @@ int ColumnOf(std::string_view line, std::string_view part) {
   return CharacterCount(line.substr(0, at)) + 1;
 }
 
+// The column of the line's first character that is no blank, by the
+// reader's own rule of blanks.
 int FirstColumn(std::string_view line) {
-  const std::size_t at = line.find_first_not_of(" \t");
-  return CharacterCount(line.substr(0, at == std::string_view::npos ? line.size() : at)) + 1;
+  std::size_t at = 0;
+  while (at < line.size() && brv::IsBlank(line[at])) ++at;
+  return CharacterCount(line.substr(0, at)) + 1;
 }
 
 }  // namespace
