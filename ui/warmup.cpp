@@ -1,7 +1,5 @@
 #include "warmup.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -10,20 +8,11 @@
 
 namespace brv {
 
-FontconfigWarmUp::FontconfigWarmUp() {
+StartWarmUp::StartWarmUp() {
   try {
-    done_ = std::async(std::launch::async, [] { FcInit(); }).share();
-  } catch (const std::system_error&) {
-    // No thread to spare: Qt reads the configuration when it first needs it.
-  }
-}
-
-StartWarmUp::StartWarmUp(const FontconfigWarmUp& fontconfig) {
-  try {
-    thread_ = std::thread([done = fontconfig.done()] {
+    thread_ = std::thread([] {
       // The first image read looks through the plugins; the icon is first.
       QImageReader(QStringLiteral(":/brv/mainicon16.png")).canRead();
-      if (done.valid()) done.wait();
       // The face the window's texts are set in, under the name the
       // substitutes give it: the font list and the face's fallbacks do not
       // depend on the size.

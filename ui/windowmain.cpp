@@ -66,9 +66,6 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
 
-  // Fontconfig reads its configuration while Qt connects to the display.
-  const brv::FontconfigWarmUp fontconfig;
-
   // Every word is a start page or a page file, so Qt sees none of them: it
   // would act on -platform, -display, -stylesheet or -reverse. Its environment
   // variables still apply.
@@ -90,7 +87,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
   brv::InstallFontSubstitutes();
-  brv::StartWarmUp warmUp(fontconfig);
+  brv::StartWarmUp warmUp;
   // The accessibility bridge is made on the first question to it, and its
   // connection to the session bus waits: asked now, that wait passes while
   // the warm-up works.
