@@ -1,5 +1,7 @@
 // Print loads the printing module on its first press: the print system's
-// libraries cost start-up time, and most runs never print.
+// libraries cost start-up time, and most runs never print. Measured in Xvfb
+// with openbox, 100 alternated starts, three runs: with Qt Print Support and
+// CUPS loaded at start the first frame came 21 to 24 ms later (of 50 to 65).
 #include "printing.h"
 
 #include <sys/stat.h>
