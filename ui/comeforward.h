@@ -19,7 +19,9 @@ namespace brv {
 // the same user that sends exactly the request and closes. Everything else is
 // read with a small bound and dropped; reads never block the event loop.
 // A plain non-blocking socket watched by the event loop, so that the program
-// needs no network library at start.
+// needs no network library at start: with QtNetwork loaded the first frame
+// came 8 to 10 ms later, and a second start took 8 ms instead of 3 (Xvfb
+// with openbox, 100 alternated starts).
 class ComeForwardServer : public QObject {
   Q_OBJECT
  public:
