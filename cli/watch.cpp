@@ -6,14 +6,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSaveFile>
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "check.h"
 #include "dump.h"
