@@ -1,6 +1,7 @@
 // The line rules of profile files, shared by the reader, the writer and the
 // authors' tool, so that all three see the same lines.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -52,6 +53,29 @@ class LineScanner {
   LineScanner(std::string_view s, std::size_t pos) : s_(s), pos_(pos) {
     lf_ = findFrom('\n', pos_);
     cr_ = findFrom('\r', pos_);
+  }
+
+  // The next line that holds `c`, passing over the lines before it unread:
+  // only a line with a "[" can be a header, and most lines have none.
+  bool nextWith(char c, Line& line) {
+    if (pos_ >= s_.size()) return false;
+    const std::size_t hit = findFrom(c, pos_);
+    if (hit == s_.size()) {
+      pos_ = hit;
+      return false;
+    }
+    pos_ = LineStart(s_, pos_, hit);
+    return next(line);
+  }
+
+  // Where the line that holds `at` starts, `from` being the start of a line.
+  static std::size_t LineStart(std::string_view s, std::size_t from, std::size_t at) {
+    std::size_t start = from;
+    for (const char end : {'\n', '\r'}) {
+      const void* p = at > from ? ::memrchr(s.data() + from, end, at - from) : nullptr;
+      if (p) start = std::max(start, static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) + 1);
+    }
+    return start;
   }
 
   bool next(Line& line) {
