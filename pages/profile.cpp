@@ -76,8 +76,7 @@ bool HasNonBlank(std::string_view s) {
 // rule, and the first section of one name kept. Outside that section a line
 // costs at most kLongLine bytes: of a longer one only its start is kept, and
 // of the rest what the header rule asks (whether a "]" follows, and anything
-// but blanks before the last one). So a header whose name starts more than
-// kLongLine bytes after its "[" is not seen; no other line reads differently.
+// but blanks before the last one): enough for any name shorter than that.
 class SectionReader {
  public:
   static constexpr std::size_t kLongLine = 64 * 1024;
@@ -131,12 +130,21 @@ class SectionReader {
  private:
   // The line in progress goes on with `text`.
   void extend(std::string_view text) {
-    if (!started_) {
-      // Leading blanks change no line's meaning.
+    // Leading blanks change no line's meaning, nor do blanks that follow a
+    // leading "[": a header's name is taken without them.
+    const auto dropBlanks = [&text] {
       while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    };
+    if (!started_) {
+      dropBlanks();
       if (text.empty()) return;
       started_ = true;
+      if (text.front() == '[') {
+        line_ = "[";
+        text.remove_prefix(1);
+      }
     }
+    if (line_ == "[") dropBlanks();
     if (in_ || line_.size() + text.size() <= kLongLine) {
       line_.append(text);
       return;

@@ -276,6 +276,34 @@ TEST(ProfileFirstSection, KeepsOnlyItsSection) {
   EXPECT_TRUE(none.text().empty());
 }
 
+// A line outside the wanted section is kept only up to 64 KiB; of the rest
+// only what decides whether it is the wanted header. Each of these lines is
+// longer than that, and reads as it does from the whole file.
+TEST(ProfileFirstSection, LongLinesOutsideTheSectionReadAsWhole) {
+  using namespace std::string_literals;
+  const std::string x(100000, 'x');
+  const std::string blanks(100000, ' ');
+  const std::pair<const char*, std::string> lines[] = {
+      {"NUL after the name, then text", "[P1\0"s + x + "]"},
+      {"blanks after the name", "[P1" + blanks + "]"},
+      {"blanks and text after the name", "[P1" + blanks + "x]"},
+      {"text after the header", "[P1]" + x},
+      {"text and ] after the header", "[P1]" + x + "]"},
+      {"blanks before the header", blanks + "[P1]"},
+      {"a key of [", "X=" + std::string(100000, '[') + "]"},
+      {"blanks inside the brackets", "[" + blanks + "P1]"},
+  };
+  TempFolder dir;
+  const std::string path = dir.file("long.ini");
+  for (const auto& [what, line] : lines) {
+    WriteFile(path, "[P0]\nTitle=zero\n" + line + "\nTitle=one\n[P2]\nTitle=two\n");
+    const std::string whole = brv::ProfileFile(path).getString("P1", "Title", "<def>");
+    EXPECT_EQ(brv::ProfileFile::FirstSection(path, "P1").getString("P1", "Title", "<def>"), whole) << what;
+    EXPECT_EQ(brv::ProfileFile::FirstSection(path, "P1", 4096).getString("P1", "Title", "<def>"), whole)
+        << what << " (small pieces)";
+  }
+}
+
 TEST(ProfileRead, MissingFileOrFolderGivesDefault) {
   TempFolder dir;
   for (const std::string& path : {dir.file("none.ini"), dir.path(), std::string()}) {
