@@ -12,6 +12,8 @@ inline constexpr const char* kDontShowKey = "DontShowIntro";
 std::string SettingsFilePath();
 
 // Reads DontShowIntro; never writes. A missing file, section or key is clear.
+// The window and `brvintro --wanted` both read it through this, so that they
+// agree on every stored value.
 bool LoadDontShowIntro(const std::string& settingsFile);
 
 // Writes "1" or "0", creating the folder and file as needed. A failed write is
