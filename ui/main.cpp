@@ -1,7 +1,7 @@
 // The program's entry: what needs no window is answered here, with none of
-// the window's libraries loaded (they take about 20 ms to load and relocate,
-// --wanted takes under 2 ms without them); a first copy then loads the
-// window module and runs it.
+// the window's libraries loaded. Linked to them, even --version took 15 ms
+// (loading and relocating them); --wanted now takes 2 ms, 1 ms more than a
+// bare exec (bench/run). A first copy then loads the window module.
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
