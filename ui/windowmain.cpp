@@ -79,8 +79,12 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   QApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(qtHandler);
   // Connected after all (natively on Wayland, say): what Qt said stands.
-  for (const HeldMessage& m : held)
-    qtHandler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  for (const HeldMessage& m : held) {
+    if (qtHandler)
+      qtHandler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+    else
+      std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+  }
   heldMessages = nullptr;
   QApplication::setApplicationName(QStringLiteral("brvintro"));
   // The desktop entry brvintro.desktop names the program in task bars: on

@@ -186,6 +186,16 @@ class RunningTest(harness.SessionTest):
         # And the next start with a display is a first copy.
         self.start_first()
 
+    def test_what_qt_says_stands_when_a_later_platform_works(self):
+        # Held back while Qt connects, said once it has connected.
+        env = no_display_env(self.x.env)
+        env.update(DISPLAY=":97", QT_QPA_PLATFORM="xcb;offscreen")
+        p = self.x.start([harness.INTRO], cwd=self.pages, env=env)
+        harness.wait_for(lambda: "Could not load the Qt platform plugin" in p.stderr(), what="Qt's lines")
+        self.assertIn("could not connect to display :97", p.stderr())
+        self.assertNotIn("cannot reach", p.stderr())
+        self.assertTrue(p.running())
+
     def test_descriptor_limits(self):
         soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
         for limit in (10, 12):
