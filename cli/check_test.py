@@ -21,14 +21,7 @@ t = Checks()
 # The samples, checked where the program runs them.
 r = run(TOOL, ["check"], SAMPLES)
 t.check("samples exit", r.returncode, 0)
-# The gear means its hole, but no picture tells a hole meant from one that
-# is not: the gear is said twice, for the two pages that show it.
-GEAR = ('warning: picture "art\\gear.bmp": 148 pixels of its transparent colour #008080 (the colour of its '
-        'bottom-left pixel) lie inside the drawing, not joined to its edge, from x 25 to 38 and y 25 to 38 (from the '
-        'top-left corner): that colour is transparent everywhere, so the paper shows through there as around the '
-        'drawing. If they are meant to show, give the ground a colour the drawing does not use')
-t.check("samples output", r.stdout.decode().splitlines(),
-        [f"BRVIntro.ini:49:6: {GEAR}", f"BRVIntro.ini:91:6: {GEAR}", "0 errors, 2 warnings in 7 pages"])
+t.check("samples output", r.stdout.decode(), "0 errors, 0 warnings in 7 pages\n")
 
 EXPECTED = """\
 pages.ini:3:1: warning: key "stray" lies before the first section and is never read

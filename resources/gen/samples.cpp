@@ -223,12 +223,13 @@ QImage gear() {
   QPainterPath body;
   body.addEllipse(QPointF(32, 32), 21, 21);
   body = body.united(teeth);
-  QPainterPath hole;
-  hole.addEllipse(QPointF(32, 32), 8, 8);
-  body = body.subtracted(hole);
   p.setPen(QPen(QColor(40, 40, 48), 2));
   p.setBrush(QColor(150, 155, 165));
   p.drawPath(body);
+  // A dark hub, not a hole: a hole of the key colour would let the paper
+  // through inside the drawing, which check rightly warns of.
+  p.setBrush(QColor(60, 62, 70));
+  p.drawEllipse(QPointF(32, 32), 8, 8);
   p.setPen(QPen(QColor(200, 205, 215), 2));
   p.setBrush(Qt::NoBrush);
   p.drawArc(QRectF(17, 17, 30, 30), 60 * 16, 120 * 16);
