@@ -332,6 +332,11 @@ TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
   EXPECT_EQ(counts.byName["T1"], 0);
   EXPECT_EQ(counts.byName["B1"], 0);
   EXPECT_GE(counts.byName["T2"], 1);
+  // Close and Print are drawn at once, in one paint with the rest: the panel
+  // behind them is not painted twice.
+  EXPECT_EQ(counts.byName["btnClose"], 1);
+  EXPECT_EQ(counts.byName["btnPrint"], 1);
+  EXPECT_EQ(counts.byName["BotPanel"], 1);
   // What was left alone still shows as a window opened on page 2 does.
   auto fresh = open("2");
   QCoreApplication::processEvents();
