@@ -2,7 +2,8 @@
 //
 // The window is the intro's own, on whatever platform Qt is given (the
 // offscreen one in bench/run), showing pages of ten lines and ten pictures
-// that lead to each other. The baseline is one repaint of the whole window.
+// that lead to each other, of different heights (PageChange) or of one
+// (PageChangeSameHeight). The baseline is one repaint of the whole window.
 //
 // One page change is the Next command and then every event it left pending,
 // painting among them. It is not followed by a full repaint of its own: the
@@ -41,6 +42,8 @@
 namespace {
 
 std::string g_dir;
+std::string g_pages;      // two pages of different heights
+std::string g_samePages;  // two pages of one height
 bool g_smoke = false;
 
 // `bytes` in `path`, left as it is when it holds them already: a file
@@ -69,31 +72,38 @@ void WaitUntilSettled(const std::string& dir) {
 }
 
 // Pages 1 and 2, each leading to the other, with ten lines and ten pictures
-// in all three placements.
-std::string MakePages() {
+// in all three placements. In pages.ini the two pages differ in height; in
+// same.ini they have one height (the side pictures change sides, the lines
+// have the same characters).
+bool MakePages() {
   const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::darkYellow, Qt::cyan};
   for (int i = 1; i <= brv::kPageItems; ++i) {
     QImage image(40, 24, QImage::Format_RGB888);
     image.fill(colours[i % 5]);
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return {};
-    if (!Keep(g_dir + "/pic" + std::to_string(i) + ".bmp", bytes)) return {};
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return false;
+    if (!Keep(g_dir + "/pic" + std::to_string(i) + ".bmp", bytes)) return false;
   }
-  std::ostringstream out;
-  for (int n = 1; n <= 2; ++n) {
-    out << "[P" << n << "]\nTitle=Page " << n << "\nNext=" << 3 - n << "\nBack=" << 3 - n << "\n";
-    for (int i = 1; i <= brv::kPageItems; ++i) {
-      const char* placement[] = {"L,", "R,", ""};
-      out << "L" << i << "=" << (i == 5 ? "@1," : "") << "C,Line " << i << " of page " << n
-          << ", long enough to be wrapped by the window once it meets a picture at its side\n";
-      out << "B" << i << "=" << placement[(i + n) % 3] << g_dir << "/pic" << i << ".bmp\n";
+  for (const bool same : {false, true}) {
+    std::ostringstream out;
+    for (int n = 1; n <= 2; ++n) {
+      out << "[P" << n << "]\nTitle=Page " << n << "\nNext=" << 3 - n << "\nBack=" << 3 - n << "\n";
+      for (int i = 1; i <= brv::kPageItems; ++i) {
+        const char* placement[] = {"L,", "R,", ""};
+        const int at = !same ? (i + n) % 3 : i % 3 == 0 ? 2 : (i + n) % 2;
+        out << "L" << i << "=" << (i == 5 ? "@1," : "") << "C,Line " << i << " of page "
+            << (!same    ? n
+                : n == 1 ? 12
+                         : 21)
+            << ", long enough to be wrapped by the window once it meets a picture at its side\n";
+        out << "B" << i << "=" << placement[at] << g_dir << "/pic" << i << ".bmp\n";
+      }
     }
+    if (!Keep(same ? g_samePages : g_pages, QByteArray::fromStdString(out.str()))) return false;
   }
-  const std::string path = g_dir + "/pages.ini";
-  if (!Keep(path, QByteArray::fromStdString(out.str()))) return {};
   if (!g_smoke) WaitUntilSettled(g_dir);
-  return path;
+  return true;
 }
 
 struct Shown {
@@ -111,8 +121,6 @@ struct Shown {
   }
 };
 
-std::string g_pages;
-
 // Counts paint events anywhere in the application.
 class PaintCounter final : public QObject {
  public:
@@ -127,9 +135,13 @@ class PaintCounter final : public QObject {
   }
 };
 
-void BM_PageChange(benchmark::State& state) {
-  Shown s(g_pages);
+void PageChange(benchmark::State& state, const std::string& pages, bool sameHeight) {
+  Shown s(pages);
   if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
+  const int height = s.window.height();
+  s.window.NextClick();
+  QCoreApplication::processEvents();
+  if ((s.window.height() == height) != sameHeight) state.SkipWithError("the pages' heights are not as meant");
   const std::string before = s.window.form().view().PageNumberText;
   int painted = 0;
   for (auto _ : state) {
@@ -151,6 +163,9 @@ void BM_PageChange(benchmark::State& state) {
   }
 }
 
+void BM_PageChange(benchmark::State& state) { PageChange(state, g_pages, false); }
+void BM_PageChangeSameHeight(benchmark::State& state) { PageChange(state, g_samePages, true); }
+
 void BM_Repaint(benchmark::State& state) {
   Shown s(g_pages);
   if (!s.full()) state.SkipWithError("the page does not show ten lines and ten pictures");
@@ -170,14 +185,16 @@ int main(int argc, char** argv) {
   int qargc = 1;
   QApplication app(qargc, argv);
   brv::InstallFontSubstitutes();
-  g_pages = MakePages();
-  if (g_pages.empty()) {
+  g_pages = g_dir + "/pages.ini";
+  g_samePages = g_dir + "/same.ini";
+  if (!MakePages()) {
     std::fprintf(stderr, "cannot write the pages in %s\n", g_dir.c_str());
     return 1;
   }
   int n = static_cast<int>(flags.rest.size());
   benchmark::Initialize(&n, flags.rest.data());
   for (auto* b : {benchmark::RegisterBenchmark("PageChange", BM_PageChange),
+                  benchmark::RegisterBenchmark("PageChangeSameHeight", BM_PageChangeSameHeight),
                   benchmark::RegisterBenchmark("Repaint", BM_Repaint)}) {
     b->Unit(benchmark::kMicrosecond);
     if (g_smoke) b->Iterations(1);

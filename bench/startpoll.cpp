@@ -4,7 +4,7 @@
 //       time from exec until a window of the program (by _NET_WM_PID in the
 //       window manager's client list) is viewable, and its peak resident
 //       memory (VmHWM) at that moment; then the time until its first frame
-//       is on the screen; then kills the program.
+//       is on the screen, and the peak memory then; then kills the program.
 //   startpoll --exit [--timeout=SEC] -- PROGRAM ARGS...
 //       time from exec until the program has exited, its exit status and its
 //       peak resident memory.
@@ -182,9 +182,11 @@ int TimeWindow(char** argv, double timeoutMs) {
         const double t1 = Now();
         const long hwm = VmHwmKb(pid);
         double t2 = -1;
+        long paintedHwm = -1;
         while (Now() - t0 <= timeoutMs && !xcb_connection_has_error(c)) {
           if (Painted(c, w)) {
             t2 = Now();
+            paintedHwm = VmHwmKb(pid);
             break;
           }
           SleepUs(250);
@@ -196,7 +198,8 @@ int TimeWindow(char** argv, double timeoutMs) {
           std::printf("error=not-painted\n");
           return 1;
         }
-        std::printf("window_ms=%.3f painted_ms=%.3f hwm_kb=%ld\n", t1 - t0, t2 - t0, hwm);
+        std::printf("window_ms=%.3f painted_ms=%.3f hwm_kb=%ld painted_hwm_kb=%ld\n", t1 - t0, t2 - t0, hwm,
+                    paintedHwm);
         return 0;
       }
     }
