@@ -56,6 +56,7 @@ QImage ReadBitmap(const std::string& path) {
   QImageReader::setAllocationLimit(kPictureAllocationLimitMB);
   QImageReader reader(source, "bmp");
   reader.setDecideFormatFromContent(false);
+  reader.setAutoDetectImageFormat(false);  // no image plugin is asked (see OwnPixmap)
   QImage image;
   if (header.Compression == 1 || header.Compression == 2) {
     // Run-length data need not cover every pixel, and Qt leaves the rest as

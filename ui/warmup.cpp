@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QString>
 #include <system_error>
 
@@ -11,8 +10,6 @@ namespace brv {
 StartWarmUp::StartWarmUp() {
   try {
     thread_ = std::thread([] {
-      // The first image read looks through the plugins; the icon is first.
-      QImageReader(QStringLiteral(":/brv/mainicon16.png")).canRead();
       // The face the window's texts are set in, under the name the
       // substitutes give it: the font list and the face's fallbacks do not
       // depend on the size.

@@ -15,6 +15,7 @@
 #include "desktop.h"
 #include "errorreport.h"
 #include "fonts.h"
+#include "ownimage.h"
 #include "printing.h"
 #include "singleinstance.h"
 #include "warmup.h"
@@ -98,8 +99,8 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   brv::InstallAccessibility();
   QAccessible::isActive();
   QIcon icon;
-  icon.addFile(QStringLiteral(":/brv/mainicon16.png"));
-  icon.addFile(QStringLiteral(":/brv/mainicon32.png"));
+  icon.addPixmap(brv::OwnPixmap(QStringLiteral(":/brv/mainicon16.png")));
+  icon.addPixmap(brv::OwnPixmap(QStringLiteral(":/brv/mainicon32.png")));
   QApplication::setWindowIcon(icon);
 
   brv::TfrmHelp frmHelp(std::move(args));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -39,7 +40,26 @@ void WriteFramedBmp(const QString& path, int w, int h, QRgb frame, QRgb fill) {
   image.fill(frame);
   for (int y = 2; y < h - 2; ++y)
     for (int x = 2; x < w - 2; ++x) image.setPixel(x, y, fill);
-  ASSERT_TRUE(image.save(path, "BMP"));
+  // Written by hand, as 24-bit rows bottom up: saving through Qt would load
+  // its image plugins into the test process.
+  const int row = (w * 3 + 3) / 4 * 4;
+  QByteArray bmp;
+  QDataStream out(&bmp, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("BM", 2);
+  out << quint32(54 + row * h) << quint32(0) << quint32(54) << quint32(40) << qint32(w) << qint32(h)
+      << quint16(1) << quint16(24) << quint32(0) << quint32(row * h) << qint32(2835) << qint32(2835)
+      << quint32(0) << quint32(0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = image.pixel(x, y);
+      out << quint8(qBlue(p)) << quint8(qGreen(p)) << quint8(qRed(p));
+    }
+    for (int pad = w * 3; pad < row; ++pad) out << quint8(0);
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bmp), bmp.size());
 }
 
 class WindowTest : public ::testing::Test {
@@ -316,6 +336,33 @@ class PaintCounts final : public QObject {
     return false;
   }
 };
+
+// Image plugins Qt has loaded into this process, as the system lists them.
+QStringList LoadedImagePlugins() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no /proc/self/maps)")};
+  QStringList found;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    if (line.contains("/imageformats/")) found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+  }
+  found.removeDuplicates();
+  return found;
+}
+
+// Every image the window shows (its own, the page's bitmaps, the hand
+// cursor) is read without asking the image plugins: asking loads every one
+// installed, which the start pays for in time and memory.
+TEST_F(WindowTest, ShowsItsPagesWithoutLoadingAnImagePlugin) {
+  if (!LoadedImagePlugins().isEmpty()) GTEST_SKIP() << "this process loaded image plugins before the test";
+  const QByteArray pic = pic_.toUtf8();
+  WriteFile(pages(),
+            "[P1]\nTitle=One\nNext=2\nL1=@2,C,A link\nB1=" + pic + "\n[P2]\nBack=1\nB2=R," + pic + "\n");
+  auto w = open();
+  press(w.get(), Qt::Key_Return);
+  ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+  ASSERT_FALSE(child<PictureBox>(w.get(), "B2")->shown().isNull());
+  EXPECT_EQ(LoadedImagePlugins(), QStringList());
+}
 
 TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
   const QByteArray pic = pic_.toUtf8();

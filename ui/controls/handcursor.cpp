@@ -2,13 +2,15 @@
 
 #include <QPixmap>
 
+#include "ownimage.h"
+
 namespace brv {
 
 // Decoded once: every page line asks for it, and a cursor made afresh has a
 // new pixmap, so it never compares equal to the one a line already shows.
 // Kept to the end of the process, past the application object.
 QCursor HandCursor() {
-  static const QCursor* const hand = new QCursor(QPixmap(QStringLiteral(":/brv/handcur.png")), 6, 16);
+  static const QCursor* const hand = new QCursor(OwnPixmap(QStringLiteral(":/brv/handcur.png")), 6, 16);
   return *hand;
 }
 

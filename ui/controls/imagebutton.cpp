@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "keycolour.h"
+#include "ownimage.h"
 
 namespace brv {
 
@@ -38,6 +39,21 @@ void ImageButton::setFaceHeld(const QPixmap& face) {
 void ImageButton::setFaceUp(const QPixmap& face) {
   faceUp_ = face;
   update();
+}
+
+void ImageButton::setGlyphFile(const QString& path) {
+  glyphFile_ = path;
+  setGlyph(OwnPixmap(path));
+}
+
+void ImageButton::setFaceHeldFile(const QString& path) {
+  faceHeldFile_ = path;
+  setFaceHeld(OwnPixmap(path));
+}
+
+void ImageButton::setFaceUpFile(const QString& path) {
+  faceUpFile_ = path;
+  setFaceUp(OwnPixmap(path));
 }
 
 void ImageButton::setCaptionDown(int px) {

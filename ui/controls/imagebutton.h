@@ -18,6 +18,10 @@ class ImageButton : public QWidget {
   Q_PROPERTY(int numGlyphs READ numGlyphs WRITE setNumGlyphs)
   Q_PROPERTY(QPixmap faceHeld READ faceHeld WRITE setFaceHeld)
   Q_PROPERTY(QPixmap faceUp READ faceUp WRITE setFaceUp)
+  // The same three as our own images, by name (see OwnPixmap).
+  Q_PROPERTY(QString glyphFile READ glyphFile WRITE setGlyphFile)
+  Q_PROPERTY(QString faceHeldFile READ faceHeldFile WRITE setFaceHeldFile)
+  Q_PROPERTY(QString faceUpFile READ faceUpFile WRITE setFaceUpFile)
   Q_PROPERTY(int groupIndex READ groupIndex WRITE setGroupIndex)
   Q_PROPERTY(bool allowAllUp READ allowAllUp WRITE setAllowAllUp)
   Q_PROPERTY(int captionDown READ captionDown WRITE setCaptionDown)
@@ -40,6 +44,12 @@ class ImageButton : public QWidget {
   void setFaceHeld(const QPixmap& face);
   QPixmap faceUp() const { return faceUp_; }
   void setFaceUp(const QPixmap& face);
+  QString glyphFile() const { return glyphFile_; }
+  void setGlyphFile(const QString& path);
+  QString faceHeldFile() const { return faceHeldFile_; }
+  void setFaceHeldFile(const QString& path);
+  QString faceUpFile() const { return faceUpFile_; }
+  void setFaceUpFile(const QString& path);
   int groupIndex() const { return groupIndex_; }
   void setGroupIndex(int group) { groupIndex_ = group; }
   bool allowAllUp() const { return allowAllUp_; }
@@ -82,6 +92,7 @@ class ImageButton : public QWidget {
   int numGlyphs_ = 1;
   QPixmap faceHeld_;
   QPixmap faceUp_;
+  QString glyphFile_, faceHeldFile_, faceUpFile_;
   int groupIndex_ = 0;
   bool allowAllUp_ = true;
   int captionDown_ = 1;

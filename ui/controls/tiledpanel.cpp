@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ownimage.h"
+
 namespace brv {
 
 TiledPanel::TiledPanel(QWidget* parent) : QWidget(parent) {}
@@ -10,6 +12,11 @@ TiledPanel::TiledPanel(QWidget* parent) : QWidget(parent) {}
 void TiledPanel::setTexture(const QPixmap& texture) {
   texture_ = texture;
   update();
+}
+
+void TiledPanel::setTextureFile(const QString& path) {
+  textureFile_ = path;
+  setTexture(OwnPixmap(path));
 }
 
 void TiledPanel::paintEvent(QPaintEvent*) {

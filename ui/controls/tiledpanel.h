@@ -11,6 +11,8 @@ namespace brv {
 class TiledPanel : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QPixmap texture READ texture WRITE setTexture)
+  // The texture as one of our own images, by name (see OwnPixmap).
+  Q_PROPERTY(QString textureFile READ textureFile WRITE setTextureFile)
   Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 
  public:
@@ -18,6 +20,8 @@ class TiledPanel : public QWidget {
 
   QPixmap texture() const { return texture_; }
   void setTexture(const QPixmap& texture);
+  QString textureFile() const { return textureFile_; }
+  void setTextureFile(const QString& path);
   int fontPixelSize() const { return pixelFont_.size(); }
   void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
 
@@ -27,6 +31,7 @@ class TiledPanel : public QWidget {
 
  private:
   QPixmap texture_;
+  QString textureFile_;
   PixelFontKeeper pixelFont_;
 };
 
