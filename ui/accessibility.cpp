@@ -1,8 +1,11 @@
 #include "accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QStringList>
 #include <algorithm>
 #include <mutex>
@@ -295,6 +298,55 @@ class PanelAccessible : public QAccessibleWidget {
   }
 };
 
+// A standard dialog's button labelled by a text beside it (LabelButtonBy).
+constexpr const char* kLabelledBy = "brvLabelledBy";
+
+class LabelledButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit LabelledButtonAccessible(QAbstractButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return NameOr(widget(), ShownMnemonicText(button()->text()));
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (const auto* push = qobject_cast<const QPushButton*>(button())) s.defaultButton = push->isDefault();
+    return s;
+  }
+
+  QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    auto* label = qvariant_cast<QWidget*>(button()->property(kLabelledBy));
+    if ((match & QAccessible::Label) && label != nullptr) {
+      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label))
+        found.append({iface, QAccessible::Label});
+    }
+    return found;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (button()->isEnabled()) names.prepend(pressAction());
+    return names;
+  }
+
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      QAbstractButton* b = button();
+      if (b->isEnabled()) RunSoon(b, [b] { b->click(); });
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 // Holds a number in Qt's table of accessible objects and is never offered.
 class Placeholder : public QAccessibleInterface {
  public:
@@ -338,6 +390,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (Is<PictureBox>(className)) return new PictureAccessible(static_cast<PictureBox*>(object));
   if (Is<TfrmHelp>(className)) return new WindowAccessible(static_cast<TfrmHelp*>(object));
   if (Is<TiledPanel>(className)) return new PanelAccessible(static_cast<TiledPanel*>(object));
+  if (object->property(kLabelledBy).isValid() && qobject_cast<QAbstractButton*>(object) != nullptr)
+    return new LabelledButtonAccessible(static_cast<QAbstractButton*>(object));
   return nullptr;
 }
 
@@ -346,6 +400,17 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 void InstallAccessibility() {
   static std::once_flag installed;
   std::call_once(installed, [] { QAccessible::installFactory(Factory); });
+}
+
+void LabelButtonBy(QAbstractButton* button, QLabel* label) {
+  if (button == nullptr || label == nullptr) return;
+  // The label tells whom it labels through its buddy. A label with a buddy
+  // takes "&" as a mnemonic mark, so a plain text's are doubled to show one.
+  if (label->textFormat() == Qt::PlainText) label->setText(label->text().replace(u'&', QStringLiteral("&&")));
+  label->setBuddy(button);
+  // The button tells its label itself: Qt looks only beside the button.
+  button->setProperty(kLabelledBy, QVariant::fromValue<QWidget*>(label));
+  Forget(button);  // made anew, with the label, on the next question
 }
 
 QString PictureName(const std::string& path) {

@@ -8,11 +8,19 @@
 #include <QWidget>
 #include <string>
 
+class QAbstractButton;
+class QLabel;
+
 namespace brv {
 
 // Registers the interfaces of our custom controls with Qt; once per process,
 // later calls do nothing.
 void InstallAccessibility();
+
+// Tells assistive tools that `label` labels `button` (a button of a
+// standard dialog, not beside the label), so a screen reader reads the
+// label's text with the button, and not again as text of its own.
+void LabelButtonBy(QAbstractButton* button, QLabel* label);
 
 // A picture's name for assistive tools: its file name without folder or
 // extension ("art\logo.bmp" gives "logo"); "Picture" when that leaves nothing.

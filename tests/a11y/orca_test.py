@@ -119,6 +119,48 @@ class OrcaTest(unittest.TestCase):
                 for step, said in self.steps:
                     f.write("== %s\n%s\n" % (step, "".join("   %s\n" % s for s in said)))
 
+    ERROR_TEXT = "There is no default printer currently selected."
+
+    def said_once(self, said, step):
+        self.assertEqual(sum(s.count(self.ERROR_TEXT) for s in said), 1, "%s: %r" % (step, said))
+
+    def test_orca_reads_the_error_box_however_it_opens(self):
+        """By a mouse click on Print, and by Orca's own click from flat review,
+        where Orca misses the box becoming the active window; where-am-I on
+        the box reads it too. Print has no default printer here."""
+        try:
+            intro = self.session.start_intro()
+            intro.window()
+            self.wait_to_hear("Welcome panel", "intro starts")
+
+            x, y = json.loads(self.session.client("center", "push button", "Print"))
+            self.session.xdotool("mousemove", x, y, "click", 1)
+            self.said_once(self.wait_to_hear(self.ERROR_TEXT, "click on Print"), "click on Print")
+            self.session.type_keys("KP_Enter")
+            self.said_once(self.wait_to_hear(self.ERROR_TEXT, "where-am-I"), "where-am-I")
+            self.session.type_keys("Return")
+            self.wait_to_hear("Welcome panel", "OK")
+
+            self.session.type_keys("KP_Subtract")
+            self.wait_to_hear("flat review", "flat review on")
+            self.session.type_keys("KP_Insert+KP_Home")
+            self.wait_to_hear("- 1 -", "to the top")
+            for i in range(12):  # line by line down to the bar's
+                self.session.type_keys("KP_Page_Up")
+                if any("Print Back Next Close" in s for s in self.wait_to_hear("", "line %d" % (i + 1))):
+                    break
+            self.session.type_keys("KP_Right")
+            self.session.type_keys("KP_Right")
+            self.wait_to_hear("Print", "to Print")
+            self.session.type_keys("KP_Divide")
+            self.said_once(self.wait_to_hear(self.ERROR_TEXT, "Orca's click on Print"), "Orca's click on Print")
+            self.session.type_keys("KP_Enter")
+            self.said_once(self.wait_to_hear(self.ERROR_TEXT, "where-am-I after Orca's click"), "where-am-I")
+        finally:
+            with open(os.path.join(harness.BUILD, "orca-error-box-speech.txt"), "w") as f:
+                for step, said in self.steps:
+                    f.write("== %s\n%s\n" % (step, "".join("   %s\n" % s for s in said)))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "brvhlp.h"
+#include "errorreport.h"
 #include "fonts.h"
 #include "settings.h"
 #include "textline.h"
@@ -326,6 +331,40 @@ TEST_F(AccessibilityTest, LinesOfferTheirTextByCharacterAndWord) {
   EXPECT_EQ(tabbed->text(0, -1), "a\tb");
   EXPECT_LT(tabbed->characterRect(0).right(), tabbed->characterRect(2).left());
   EXPECT_EQ(tabbed->characterRect(1), QRect());
+}
+
+// A screen reader reads the error box's text with the OK button, which has
+// the focus, however the box was opened; the text shows as it was given.
+TEST_F(AccessibilityTest, ErrorReportTextLabelsItsButton) {
+  auto w = open();
+  const QString message = QStringLiteral("Tips & <b>tricks</b>.bmp is no bitmap");
+  QString relation, shown, name;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    for (const auto& [iface, kind] : QAccessible::queryAccessibleInterface(ok)->relations(QAccessible::Label))
+      relation += iface->text(QAccessible::Name);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    name = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    // Plain text, with "&" doubled for the label's buddy: one "&" shows.
+    shown = label->textFormat() == Qt::PlainText
+                ? label->text().replace(QStringLiteral("&&"), QStringLiteral("&"))
+                : QStringLiteral("markup");
+    EXPECT_EQ(label->buddy(), ok);
+    // The button still is one: pressing it from the tool closes the box.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(ok);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), "OK");
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  });
+  ShowErrorReport(w.get(), message);  // returns once the press closed the box
+  EXPECT_EQ(relation, message + QLatin1Char('.'));
+  EXPECT_EQ(name, message + QLatin1Char('.'));
+  EXPECT_EQ(shown, message + QLatin1Char('.'));  // shown as typed, never as markup
 }
 
 TEST(PictureName, FileNameWithoutFolderOrExtension) {
