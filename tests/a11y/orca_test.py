@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """What the Orca screen reader says, read from its debug log: on start, after
-Enter, after Backspace, after a click on a link and after a click on Back, it
-names the new page by its title. Keys are typed and the mouse clicks as a
-person would."""
+Enter, after Backspace, after a click on a link, after a click on Back and
+after Space on a link reached by Tab, it names the new page by its title; an
+error box is read whole however it opened. Keys are typed and the mouse
+clicks as a person would."""
 import json
 import os
 import re
@@ -79,8 +80,10 @@ class OrcaTest(unittest.TestCase):
     def spoken(self):
         return [m.group(1) for m in map(SPEECH.match, self.debug.lines()) if m]
 
-    def wait_to_hear(self, words, step, seconds=30):
-        """What Orca said from the last step on, until it said words."""
+    def wait_to_hear(self, words, step, seconds=30, keys=()):
+        """What Orca said from the last step on (typing keys first), until it said words."""
+        if keys:
+            self.session.type_keys(*keys)
         deadline = time.monotonic() + seconds
         while True:
             said = self.spoken()[self.heard:]
@@ -113,6 +116,10 @@ class OrcaTest(unittest.TestCase):
             x, y = json.loads(self.session.client("center", "push button", "Back"))
             self.session.xdotool("mousemove", x, y, "click", 1)
             self.wait_to_hear("Welcome panel", "click on Back")
+            # Links by keyboard: Tab reaches the link, Space follows it.
+            said = self.wait_to_hear("Show me the table of contents", "Tab", keys=("Tab",))
+            self.assertTrue(any("link" in s for s in said), said)
+            self.wait_to_hear("Pick a topic", "Space on the link", keys=("space",))
         finally:
             # For the record: what Orca said at each step.
             with open(os.path.join(harness.BUILD, "orca-speech.txt"), "w") as f:
