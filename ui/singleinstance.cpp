@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace brv {
 
@@ -62,9 +62,16 @@ std::uint64_t Fnv1a(const std::string& text) {
 
 // A POSIX lock belongs to the process: a second descriptor of ours would
 // not conflict with it, and closing that one would drop it. So the markers
-// this process holds are kept here, and a second one counts as running.
+// this process holds are kept here, and a second one counts as running. A
+// forked child has a copy of the list but not the locks: each entry names
+// the process that holds it.
 std::mutex heldMutex;
-std::set<std::string> heldPaths;
+std::map<std::string, pid_t> heldPaths;
+
+bool HeldHere(const std::string& path) {
+  const auto it = heldPaths.find(path);
+  return it != heldPaths.end() && it->second == ::getpid();
+}
 
 // A write lock on the whole file. A record lock, not flock(): it belongs to
 // this process alone, so a child forked by a library (and stuck before its
@@ -132,7 +139,7 @@ InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::st
   if (!ValidName(exeName) || folder.empty()) return marker;
   const std::string path = folder + "/" + exeName;
   const std::lock_guard<std::mutex> guard(heldMutex);
-  if (heldPaths.count(path)) {
+  if (HeldHere(path)) {
     marker.alreadyRunning_ = true;
     marker.exeName_ = exeName;
     marker.folder_ = folder;
@@ -147,7 +154,7 @@ InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::st
   } while (rc != 0 && errno == EINTR);
   if (rc != 0 && errno != EAGAIN && errno != EACCES) return marker;
   marker.alreadyRunning_ = rc != 0;
-  if (rc == 0) heldPaths.insert(path);
+  if (rc == 0) heldPaths[path] = ::getpid();
   marker.fd_ = std::move(fd);
   marker.exeName_ = exeName;
   marker.folder_ = folder;
@@ -158,7 +165,7 @@ void InstanceMarker::release() {
   if (!fd_) return;
   if (!alreadyRunning_) {
     const std::lock_guard<std::mutex> guard(heldMutex);
-    heldPaths.erase(folder_ + "/" + exeName_);
+    if (HeldHere(folder_ + "/" + exeName_)) heldPaths.erase(folder_ + "/" + exeName_);
   }
   fd_.reset();
 }
@@ -191,8 +198,12 @@ bool CopyRunning(const std::string& exeName, const MarkerPlaces& places) {
   if (IsPrivateFolder(fallback, false)) folders[1] = fallback;
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
+    const std::string path = folder + "/" + exeName;
+    // Ours: opening and closing it here would drop our own lock.
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    if (HeldHere(path)) return true;
     // Where the marker cannot be opened, a start goes on to the next folder.
-    Fd fd(::open((folder + "/" + exeName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) continue;
     struct flock lock = WholeFile(F_WRLCK);
     if (::fcntl(fd.get(), F_GETLK, &lock) != 0) continue;

@@ -195,6 +195,14 @@ TEST_F(MarkerTest, RunningLooksWhereAStartWouldAndCreatesNothing) {
     EXPECT_FALSE(CopyRunning("brvintro", MarkerPlaces{nullptr, tmp}));
   }
   EXPECT_FALSE(CopyRunning("brvintro", places)) << "the marker file alone counts as running";
+  {
+    // Asked in the process that holds it: running, and still held after.
+    InstanceMarker own = InstanceMarker::Acquire("brvintro", places);
+    ASSERT_TRUE(own.held());
+    EXPECT_TRUE(CopyRunning("brvintro", places));
+    MarkerChild other("brvintro", xdg);
+    EXPECT_EQ(other.state(), 'R') << "asking dropped our own lock";
+  }
   // A copy in the fallback folder (the runtime folder unusable) is found too.
   MarkerChild fallback("brvintro", PrivateRuntimeFolder(nullptr, tmp));
   ASSERT_EQ(fallback.state(), 'H');
