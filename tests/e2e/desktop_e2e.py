@@ -5,8 +5,10 @@ active window, focused at first show, brought forward by a second start,
 restored by a start after a minimise, a blank title bar. Natively on Wayland
 it does what the compositor allows.
 
-GNOME Shell (plain mutter where the shell is missing) and kwin run headless;
-a desktop that cannot start here is skipped with the reason."""
+GNOME Shell (plain mutter where the shell is missing) and kwin run headless,
+openbox, xfwm4 and the tiling i3 in a private Xvfb, and openbox again at
+125, 150 and 200 %; a desktop that cannot start here is skipped with the
+reason. Links are followed by keyboard in a real X server too."""
 
 import json
 import os
