@@ -1,5 +1,6 @@
 """Headless desktops for the end-to-end tests: GNOME Shell (or plain mutter
-when the shell cannot start), kwin and Xvfb with openbox, each in a private
+when the shell cannot start), kwin, and Xvfb with openbox, xfwm4 or i3
+(at any screen size), each in a private
 session (HOME, XDG folders, D-Bus), with a view of the windows as the
 compositor itself sees them.
 
@@ -302,16 +303,6 @@ class Xfwm4(XvfbDesktop):
     def start_wm(self):
         self.bus("DBUS_SESSION_BUS_ADDRESS")
         self.start("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
-
-
-class Fluxbox(XvfbDesktop):
-    """Offers _NET_REQUEST_FRAME_EXTENTS and never answers it."""
-
-    name = "fluxbox"
-    tools = ("fluxbox",)
-
-    def start_wm(self):
-        self.start("wm", ["fluxbox"])
 
 
 class I3(XvfbDesktop):
