@@ -284,6 +284,10 @@ class XvfbDesktop(X11Desktop):
         self.start_wm()
         if not self.wait_wm(15):
             raise Unavailable("%s did not start: %s" % (self.name, _read(self.path("wm.err")).strip()[-300:]))
+        self.after_ready()
+
+    def after_ready(self):
+        pass
 
 
 class Openbox(XvfbDesktop):
@@ -303,6 +307,19 @@ class Xfwm4(XvfbDesktop):
     def start_wm(self):
         self.bus("DBUS_SESSION_BUS_ADDRESS")
         self.start("wm", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+
+    def after_ready(self):
+        # It names itself before it has settled, and a window mapped in
+        # between may lose the focus: ready once it has focused a window.
+        for _ in range(5):
+            probe = self.start("probe", ["xmessage", "probe"])
+            focused = _wait(lambda: (w := self.window("xmessage")) and w.focus, 3)
+            probe.terminate()
+            probe.wait(5)
+            _wait(lambda: self.window("xmessage") is None, 5)
+            if focused:
+                return
+        raise Unavailable("xfwm4 focused no new window")
 
 
 class I3(XvfbDesktop):
