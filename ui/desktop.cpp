@@ -21,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,22 +37,18 @@ namespace {
 Q_LOGGING_CATEGORY(lcDesktop, "brvintro.desktop")
 
 // How long a window manager that answers _NET_REQUEST_FRAME_EXTENTS takes,
-// counted from the request: openbox, xfwm4 and kwin answer within a
-// millisecond or two (a round trip through the manager). A manager that
-// offers the request and never answers (fluxbox) delays the first show by
-// no more than this; a later answer is still taken once the window maps.
+// counted from the request: openbox and xfwm4 answer within a millisecond
+// or two (a round trip through the manager). A manager that offers the
+// request and never answers (fluxbox) delays the first show by no more than
+// this; a later answer is still taken once the window maps.
 constexpr auto kFrameAnswerBound = std::chrono::milliseconds(10);
 // Between two looks at the frame before the window is shown: each look is a
 // round trip that lets the manager go on.
 constexpr auto kFrameAskStep = std::chrono::microseconds(200);
 // Between two looks once the window is mapped: the event loop runs meanwhile.
 constexpr auto kFramePollStep = std::chrono::milliseconds(2);
-// Once mapped, the window is transparent until it is placed by its frame.
-// A manager tells the frame as it takes the window on (WM_STATE); one that
-// never tells it (i3, sway) gets this long after that, a frame or two, and
-// the window then shows as placed.
-constexpr auto kFrameAfterManagedBound = std::chrono::milliseconds(25);
-// And in all, for a manager that never even sets WM_STATE.
+// A manager that frames the window only once it is mapped (kwin, fluxbox):
+// how long the window may stay transparent waiting for that frame.
 constexpr auto kFrameAfterMapBound = std::chrono::milliseconds(1000);
 
 bool Named(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -208,13 +203,21 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t window) {
 // The frame the window manager will draw around the unmapped window: none
 // without a manager; nullopt when the manager does not tell it in time. The
 // request went out at `askedAt` when the window was made, or goes now.
-std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window,
-                                      std::optional<std::chrono::steady_clock::time_point> askedAt) {
+// `toldLater`: whether the manager sets the frame on windows at all, and so
+// may still tell it once the window is mapped; i3 and sway never do.
+struct ExpectedFrame {
+  std::optional<QMargins> frame;
+  bool toldLater = false;
+};
+
+ExpectedFrame AskExpectedFrame(xcb_connection_t* c, xcb_window_t window,
+                               std::optional<std::chrono::steady_clock::time_point> askedAt) {
   const xcb_window_t root = RootOf(c);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const WindowManager wm = AskWindowManager(c, root);
-  if (!wm.running) return QMargins();
-  if (!wm.supports(request)) return std::nullopt;
+  if (!wm.running) return {QMargins(), false};
+  const bool toldLater = wm.supports(Atom(c, "_NET_FRAME_EXTENTS"));
+  if (!wm.supports(request)) return {std::nullopt, toldLater};
   if (!askedAt) {
     SendToRoot(c, root, window, request, {0, 0, 0, 0, 0});
     xcb_flush(c);
@@ -222,29 +225,20 @@ std::optional<QMargins> ExpectedFrame(xcb_connection_t* c, xcb_window_t window,
   }
   const auto deadline = *askedAt + kFrameAnswerBound;
   for (;;) {
-    if (const std::optional<QMargins> frame = FrameExtents(c, window)) return frame;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (const std::optional<QMargins> frame = FrameExtents(c, window)) return {frame, toldLater};
+    if (std::chrono::steady_clock::now() >= deadline) return {std::nullopt, toldLater};
     std::this_thread::sleep_for(kFrameAskStep);
   }
-}
-
-bool Managed(xcb_connection_t* c, xcb_window_t window) {
-  const xcb_atom_t state = Atom(c, "WM_STATE");
-  return !Cardinals(c, window, state, state, 2).empty();
 }
 
 // Waits, without blocking the window, for the frame of the mapped window and
 // then places it by that frame and makes it visible.
 void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   auto* timer = new QTimer(window);
-  const auto mapped = std::chrono::steady_clock::now();
-  auto managed = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  const auto deadline = std::chrono::steady_clock::now() + kFrameAfterMapBound;
   QObject::connect(timer, &QTimer::timeout, window, [=] {
     const std::optional<QMargins> frame = FrameExtents(c, id);
-    const auto now = std::chrono::steady_clock::now();
-    if (!*managed && Managed(c, id)) *managed = now;
-    const bool late =
-        now >= mapped + kFrameAfterMapBound || (*managed && now >= **managed + kFrameAfterManagedBound);
+    const bool late = std::chrono::steady_clock::now() >= deadline;
     if (!frame && !late) return;
     if (frame) PlaceByFrame(window, *frame);
     window->setWindowOpacity(1.0);
@@ -400,9 +394,10 @@ void CentreByFrame(QWidget* window) {
   std::optional<std::chrono::steady_clock::time_point> askedAt;
   if (asked.isValid())
     askedAt = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(asked.toLongLong()));
-  const std::optional<QMargins> frame = ExpectedFrame(c, id, askedAt);
-  PlaceByFrame(window, frame.value_or(QMargins()));
-  if (frame) return;
+  const ExpectedFrame expected = AskExpectedFrame(c, id, askedAt);
+  PlaceByFrame(window, expected.frame.value_or(QMargins()));
+  // A manager that never tells a frame shows the window as placed, at once.
+  if (expected.frame || !expected.toldLater) return;
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);
 }

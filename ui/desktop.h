@@ -27,10 +27,10 @@ void ChoosePlatformForThisProcess();
 // Centres `window`, created but not yet shown, on its screen by its outer
 // frame, in device pixels. Where the window manager tells its frame in
 // advance (_NET_REQUEST_FRAME_EXTENTS) and in time, the window is placed
-// once before it appears; otherwise the mapped window stays transparent
-// until it has been placed by the frame, or for a frame or two once the
-// manager has taken it on where no frame is told (i3, sway). Without a
-// window manager, or natively on Wayland, the frame is taken as none.
+// once before it appears; where it tells the frame only once the window is
+// mapped, the window stays transparent until it has been placed by it.
+// Without a window manager, under one that tells no frame at all (i3,
+// sway), or natively on Wayland, the frame is taken as none.
 void CentreByFrame(QWidget* window);
 
 // Gives the window a new fixed size with its top-left corner where it was,
