@@ -207,10 +207,12 @@ class X11Desktop(Desktop):
         root = re.search(r"Window id: (0x[0-9a-f]+)", self.run(["xwininfo", "-root"], timeout=10)).group(1)
         while True:
             parent = re.search(r"Parent window id: (0x[0-9a-f]+)",
-                               self.run(["xwininfo", "-children", "-id", wid], timeout=10)).group(1)
-            if int(parent, 16) in (0, int(root, 16)):
+                               self.run(["xwininfo", "-children", "-id", wid], timeout=10))
+            if parent is None:
+                return None  # gone meanwhile
+            if int(parent.group(1), 16) in (0, int(root, 16)):
                 return wid
-            wid = parent
+            wid = parent.group(1)
 
     def stacking(self):
         """Client windows from the bottom up: _NET_CLIENT_LIST_STACKING, or where a
@@ -221,8 +223,12 @@ class X11Desktop(Desktop):
         clients = re.findall(r"0x[0-9a-f]+", self.xprop("-root", "_NET_CLIENT_LIST"))
         tree = self.run(["xwininfo", "-root", "-children"], timeout=10)
         top_down = [int(w, 16) for w in re.findall(r"(?m)^\s+(0x[0-9a-f]+)", tree)]
-        height = {wid: top_down.index(int(self.toplevel(wid), 16)) for wid in clients}
-        return sorted(clients, key=lambda wid: -height[wid])
+        height = {}
+        for wid in clients:
+            top = self.toplevel(wid)
+            if top is not None and int(top, 16) in top_down:
+                height[wid] = top_down.index(int(top, 16))
+        return sorted(height, key=lambda wid: -height[wid])
 
     def windows(self):
         stacking = self.stacking()
@@ -237,6 +243,8 @@ class X11Desktop(Desktop):
             ext = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
             left, right, top, bottom = (int(v) for v in ext.groups()) if ext else (0, 0, 0, 0)
             info = self.run(["xwininfo", "-id", wid], timeout=10)
+            if "Absolute upper-left X" not in info:
+                continue  # gone since the list was read
             g = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
             x, y, w, h = g("Absolute upper-left X"), g("Absolute upper-left Y"), g("Width"), g("Height")
             res.append(Window(cls.group(1) if cls else None, name.group(1) if name else None,
