@@ -6,7 +6,7 @@ restored by a start after a minimise, a blank title bar. Natively on Wayland
 it does what the compositor allows.
 
 GNOME Shell (plain mutter where the shell is missing) and kwin run headless,
-openbox, xfwm4 and the tiling i3 in a private Xvfb, and openbox again at
+openbox, xfwm4, fluxbox and the tiling i3 in a private Xvfb, and openbox again at
 125, 150 and 200 %; a desktop that cannot start here is skipped with the
 reason. Links are followed by keyboard in a real X server too."""
 
@@ -349,6 +349,25 @@ class OpenboxTest(DesktopCase, unittest.TestCase):
 
 class Xfwm4Test(DesktopCase, unittest.TestCase):
     make_desktop = desktops.Xfwm4
+
+
+class FluxboxTest(DesktopBase, unittest.TestCase):
+    """A manager that offers to tell the frame in advance and never does: the
+    window waits only briefly, then is centred by the frame told once it is
+    mapped, and shows."""
+
+    make_desktop = desktops.Fluxbox
+
+    def test_centred_by_the_frame_told_after_mapping(self):
+        d = self.desktop()
+        first = d.start_intro()
+        intro = d.settled("brvintro")
+        self.assertIsNotNone(intro, "no intro window; stderr: %s" % desktops._read(first.err_path))
+        self.assertNotEqual(intro.frame[2:], INTRO_SIZE, "fluxbox told no frame: %s" % (intro.frame,))
+        self.assert_centred(d, intro)
+        self.assertTrue(d.opaque("brvintro"), "the window stayed transparent")
+        self.assert_kept_above(d, intro, first)
+        self.report(d, frame=list(intro.frame))
 
 
 class I3Test(DesktopCase, unittest.TestCase):

@@ -1,5 +1,5 @@
 """Headless desktops for the end-to-end tests: GNOME Shell (or plain mutter
-when the shell cannot start), kwin, and Xvfb with openbox, xfwm4 or i3
+when the shell cannot start), kwin, and Xvfb with openbox, xfwm4, fluxbox or i3
 (at any screen size), each in a private
 session (HOME, XDG folders, D-Bus), with a view of the windows as the
 compositor itself sees them.
@@ -328,6 +328,17 @@ class Xfwm4(XvfbDesktop):
             if focused:
                 return
         raise Unavailable("xfwm4 focused no new window")
+
+
+class Fluxbox(XvfbDesktop):
+    """Offers _NET_REQUEST_FRAME_EXTENTS and never answers it; tells the frame
+    once the window is mapped."""
+
+    name = "fluxbox"
+    tools = ("fluxbox",)
+
+    def start_wm(self):
+        self.start("wm", ["fluxbox"])
 
 
 class I3(XvfbDesktop):
