@@ -4,9 +4,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QIcon>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accessibility.h"
@@ -50,6 +55,41 @@ std::string UnreachableDisplay() {
   return Env("DISPLAY").empty() ? wayland : x;
 }
 
+// Qt waits for ever on a display that takes the connection and never
+// answers (a stopped X server); longer than a slow remote display needs.
+constexpr std::chrono::seconds kDisplayAnswerBound{20};
+
+// Ends the program with one line when Qt has not connected within the bound.
+class ConnectWatch {
+ public:
+  ConnectWatch() : line_("brvintro: cannot reach " + UnreachableDisplay() + ": no answer\n") {
+    thread_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (answered_.wait_for(lock, kDisplayAnswerBound, [this] { return done_; })) return;
+      std::fputs(line_.c_str(), stderr);
+      std::fflush(nullptr);
+      std::_Exit(1);
+    });
+  }
+  ~ConnectWatch() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    answered_.notify_one();
+    thread_.join();
+  }
+  ConnectWatch(const ConnectWatch&) = delete;
+  ConnectWatch& operator=(const ConnectWatch&) = delete;
+
+ private:
+  const std::string line_;
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     std::fprintf(stderr, "brvintro: cannot reach %s\n", UnreachableDisplay().c_str());
@@ -77,7 +117,9 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   std::vector<HeldMessage> held;
   heldMessages = &held;
   qtHandler = qInstallMessageHandler(HoldWhileConnecting);
+  std::optional<ConnectWatch> watch(std::in_place);
   QApplication app(qtArgc, qtArgv);
+  watch.reset();
   qInstallMessageHandler(qtHandler);
   // Connected after all (natively on Wayland, say): what Qt said stands.
   for (const HeldMessage& m : held) {

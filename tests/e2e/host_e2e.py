@@ -6,6 +6,7 @@ import codecs
 import os
 import re
 import resource
+import signal
 import shutil
 import subprocess
 import sys
@@ -185,6 +186,25 @@ class RunningTest(harness.SessionTest):
                 self.assertEqual(self.running(), 1, "the lock is still held")
         # And the next start with a display is a first copy.
         self.start_first()
+
+    def test_a_display_that_never_answers_is_given_up(self):
+        # A stopped X server takes the connection and says nothing; Qt alone
+        # would wait for ever.
+        display_file = os.path.join(self.x.dir, "stopped-display")
+        with open(display_file, "w") as f:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(f.fileno()), "-nolisten", "tcp"],
+                                    pass_fds=(f.fileno(),), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xvfb.kill(), xvfb.wait()))
+        number = harness.wait_for(lambda: open(display_file).read().strip(), what="Xvfb")
+        xvfb.send_signal(signal.SIGSTOP)
+        env = no_display_env(self.x.env)
+        env["DISPLAY"] = ":" + number
+        result = subprocess.run([harness.INTRO], env=env, cwd=self.pages, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, 'brvintro: cannot reach the X display ":%s": no answer\n' % number)
+        self.assertEqual(self.running(), 1)
 
     def test_what_qt_says_stands_when_a_later_platform_works(self):
         # Held back while Qt connects, said once it has connected.
