@@ -250,13 +250,17 @@ HostRun ToggleBesideAHost(const std::string& folder, bool locking, const char* s
 }
 
 void ToggleBesideHosts(bool locking) {
+  // Without the lock each of our writes keeps finding the file changed and
+  // starts again, some 85 ms a toggle against this host: fewer toggles keep
+  // that case to seconds.
+  const int toggles = locking ? 600 : 100;
   for (const char* style : {"rename", "inplace"}) {
     TempFolder dir;
     const auto t0 = std::chrono::steady_clock::now();
-    const HostRun run = ToggleBesideAHost(dir.path(), locking, style, 600);
+    const HostRun run = ToggleBesideAHost(dir.path(), locking, style, toggles);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::cout << "[ figures  ] host " << (locking ? "with" : "without") << " the lock, writing by " << style
-              << ": " << run.lost << " of " << run.updates << " updates lost to 600 toggles in " << seconds
+              << ": " << run.lost << " of " << run.updates << " updates lost to " << toggles << " toggles in " << seconds
               << " s\n";
     EXPECT_GT(run.updates, 100) << "the host hardly wrote while the user toggled";
     if (locking) {
