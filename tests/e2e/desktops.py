@@ -243,10 +243,11 @@ class X11Desktop(Desktop):
             ext = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
             left, right, top, bottom = (int(v) for v in ext.groups()) if ext else (0, 0, 0, 0)
             info = self.run(["xwininfo", "-id", wid], timeout=10)
-            if "Absolute upper-left X" not in info:
-                continue  # gone since the list was read
-            g = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
-            x, y, w, h = g("Absolute upper-left X"), g("Absolute upper-left Y"), g("Width"), g("Height")
+            found = [re.search(k + r":\s+(-?\d+)", info)
+                     for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if not all(found):
+                continue  # gone since the list was read, perhaps halfway through xwininfo
+            x, y, w, h = (int(m.group(1)) for m in found)
             res.append(Window(cls.group(1) if cls else None, name.group(1) if name else None,
                               (x - left, y - top, w + left + right, h + top + bottom),
                               "_NET_WM_STATE_ABOVE" in props, "Iconic" in props, int(wid, 16) == active, i, True))
