@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "fd.h"
 #include "picturefile.h"
 #include "tempfolder.h"
 
@@ -79,12 +80,11 @@ TEST(PictureCache, DoesNotTrustAStampTakenSoonAfterTheChange) {
 // The picture file replaced in place by one of the same size, its
 // modification time set back as `cp -p` does.
 void ReplaceKeepingTimes(const std::string& path, const std::string& bytes, const struct stat& before) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const brv::Fd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   const timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(::futimens(fd, times), 0);
-  ::close(fd);
+  ASSERT_EQ(::futimens(fd.get(), times), 0);
 }
 
 std::optional<PictureStamp> Found(const std::string& path) {
