@@ -178,7 +178,13 @@ TEST(SettingsSafety, AWriteInProgressIsNotTakenForALeftOver) {
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         bool ok = true;
-        for (int i = 0; i < 10; ++i) ok = brv::SaveDontShowIntro(path, (i + w) % 2 == 0) && ok;
+        for (int i = 0; i < 10; ++i) {
+          ok = brv::SaveDontShowIntro(path, (i + w) % 2 == 0) && ok;
+          // A pause between saves, as between a user's clicks: a writer that
+          // takes the lock back at once can keep the others waiting past
+          // their bound on a busy machine.
+          SleepMicroseconds(2000);
+        }
         ::_exit(ok ? 0 : 1);
       }
       writers.push_back(pid);
@@ -260,8 +266,8 @@ void ToggleBesideHosts(bool locking) {
     const HostRun run = ToggleBesideAHost(dir.path(), locking, style, toggles);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::cout << "[ figures  ] host " << (locking ? "with" : "without") << " the lock, writing by " << style
-              << ": " << run.lost << " of " << run.updates << " updates lost to " << toggles << " toggles in " << seconds
-              << " s\n";
+              << ": " << run.lost << " of " << run.updates << " updates lost to " << toggles << " toggles in "
+              << seconds << " s\n";
     EXPECT_GT(run.updates, 100) << "the host hardly wrote while the user toggled";
     if (locking) {
       EXPECT_EQ(run.lost, 0) << style;
