@@ -93,7 +93,7 @@ nlohmann::ordered_json ViewJson(const brv::IntroForm& form, const std::string& e
                              {"text", brv::DecodeText(l.Text)},
                              {"link", l.Link},
                              {"style", l.Style == brv::LineStyle::Bold ? "bold" : "bold underline"},
-                             {"color", l.Color == brv::LineColor::Black ? "black" : "blue"},
+                             {"color", l.Color == brv::LineColour::Black ? "black" : "blue"},
                              {"cursor", l.Cursor},
                              {"left", l.Left},
                              {"top", l.Top},

@@ -143,7 +143,7 @@ void IntroForm::LayoutLine(int i, const LineEntry& line, const PictureEntry& pic
   lv.Top = y;
   const bool isLink = line.Link > 0;
   lv.Style = isLink ? LineStyle::BoldUnderline : LineStyle::Bold;
-  lv.Color = isLink ? LineColor::Blue : LineColor::Black;
+  lv.Color = isLink ? LineColour::Blue : LineColour::Black;
   lv.Cursor = isLink ? crHandPoint : crDefault;
 
   pv.Path = picture.Path;

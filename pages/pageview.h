@@ -20,14 +20,14 @@ inline constexpr int crDefault = 0;
 inline constexpr int crHandPoint = 14000;
 
 enum class LineStyle { Bold, BoldUnderline };
-enum class LineColor { Black, Blue };
+enum class LineColour { Black, Blue };
 
 struct LineView {
   bool Visible = false;
   std::string Text;  // page file bytes
   std::int32_t Link = 0;
   LineStyle Style = LineStyle::Bold;
-  LineColor Color = LineColor::Black;
+  LineColour Color = LineColour::Black;
   int Cursor = crDefault;
   int Left = 0, Top = 0, Width = 0, Height = 0;
   // The width the line was given to fit in: between the margins, less a side

@@ -218,7 +218,7 @@ void TfrmHelp::Present(const PageView& view) {
     // Each change sends events and may lay the line out anew: only what differs is set.
     const QFont font = lineFont(line.Style);
     if (label->font() != font) label->setFont(font);
-    const QColor colour = line.Color == LineColor::Blue ? Qt::blue : Qt::black;
+    const QColor colour = line.Color == LineColour::Blue ? Qt::blue : Qt::black;
     if (label->palette().color(QPalette::WindowText) != colour) {
       QPalette palette = label->palette();
       palette.setColor(QPalette::WindowText, colour);

@@ -60,7 +60,7 @@ TEST_F(LayoutTest, WorkedExample) {
   EXPECT_EQ(Line(1).Width, 178);
   EXPECT_EQ(Line(1).Height, 18);
   EXPECT_EQ(Line(1).Style, LineStyle::Bold);
-  EXPECT_EQ(Line(1).Color, LineColor::Black);
+  EXPECT_EQ(Line(1).Color, LineColour::Black);
   EXPECT_EQ(Line(1).Cursor, crDefault);
 
   EXPECT_FALSE(Line(2).Visible);
@@ -79,7 +79,7 @@ TEST_F(LayoutTest, WorkedExample) {
   EXPECT_EQ(Line(3).Top, 188);
   EXPECT_EQ(Line(3).Link, 4);
   EXPECT_EQ(Line(3).Style, LineStyle::BoldUnderline);
-  EXPECT_EQ(Line(3).Color, LineColor::Blue);
+  EXPECT_EQ(Line(3).Color, LineColour::Blue);
   EXPECT_EQ(Line(3).Cursor, crHandPoint);
 
   for (int i = 4; i <= 10; ++i) {
@@ -190,7 +190,7 @@ struct StyleCase {
   std::string text;
   int link;
   LineStyle style;
-  LineColor color;
+  LineColour color;
   int cursor;
 };
 
@@ -214,16 +214,17 @@ TEST_P(LineStyleTest, StyleAndRoom) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LineStyleTest,
     ::testing::Values(
-        StyleCase{"plain", "Hello", true, "Hello", 0, LineStyle::Bold, LineColor::Black, crDefault},
-        StyleCase{"link", "@5,Go", true, "Go", 5, LineStyle::BoldUnderline, LineColor::Blue, crHandPoint},
-        StyleCase{"negative_link_looks_plain", "@-2,Go", true, "Go", -2, LineStyle::Bold, LineColor::Black,
+        StyleCase{"plain", "Hello", true, "Hello", 0, LineStyle::Bold, LineColour::Black, crDefault},
+        StyleCase{"link", "@5,Go", true, "Go", 5, LineStyle::BoldUnderline, LineColour::Blue, crHandPoint},
+        StyleCase{"negative_link_looks_plain", "@-2,Go", true, "Go", -2, LineStyle::Bold, LineColour::Black,
                   crDefault},
-        StyleCase{"underscore_shows_itself", "_", true, "_", 0, LineStyle::Bold, LineColor::Black, crDefault},
-        StyleCase{"blank_line_takes_one_line", "C,_", true, " ", 0, LineStyle::Bold, LineColor::Black,
+        StyleCase{"underscore_shows_itself", "_", true, "_", 0, LineStyle::Bold, LineColour::Black,
                   crDefault},
-        StyleCase{"link_without_text_hidden", "@5,", false, "", 5, LineStyle::BoldUnderline, LineColor::Blue,
+        StyleCase{"blank_line_takes_one_line", "C,_", true, " ", 0, LineStyle::Bold, LineColour::Black,
+                  crDefault},
+        StyleCase{"link_without_text_hidden", "@5,", false, "", 5, LineStyle::BoldUnderline, LineColour::Blue,
                   crHandPoint},
-        StyleCase{"empty_hidden", "", false, "", 0, LineStyle::Bold, LineColor::Black, crDefault}),
+        StyleCase{"empty_hidden", "", false, "", 0, LineStyle::Bold, LineColour::Black, crDefault}),
     [](const ::testing::TestParamInfo<StyleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LayoutTest, EmptyLinesTakeNoRoom) {

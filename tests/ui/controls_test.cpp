@@ -202,7 +202,7 @@ TEST(GradientTitle, BandsRunFromYellowToRedInSixteenEqualSteps) {
   for (const Case& c : {Case{0, 47, 255}, Case{2, 47, 255}, Case{3, 47, 238}, Case{23, 47, 136},
                         Case{24, 47, 119}, Case{43, 47, 17}, Case{44, 47, 0}, Case{46, 47, 0},
                         Case{0, 16, 255}, Case{15, 16, 0}, Case{7, 16, 136}}) {
-    const QColor col = GradientTitle::bandColor(c.y, c.height);
+    const QColor col = GradientTitle::bandColour(c.y, c.height);
     EXPECT_EQ(col, QColor(255, c.green, 0)) << "row " << c.y << " of " << c.height;
   }
 }
@@ -236,7 +236,7 @@ TEST(GradientTitle, LettersYellowAtTopRedLowerWithNearBlackShadow) {
   // darker one; both exactly as the gradient says.
   bool yellowish = false, reddish = false;
   for (int y = 0; y < baseline; ++y) {
-    const QRgb band = GradientTitle::bandColor(y, h).rgb();
+    const QRgb band = GradientTitle::bandColour(y, h).rgb();
     if (!Contains(img, band, QRect(0, y, 549, 1))) continue;
     if (qGreen(band) >= 187) yellowish = true;
     if (qGreen(band) <= 119) reddish = true;
@@ -607,7 +607,7 @@ TEST(TextLine, DrawsTheMeasuredLinesOneLineHeightApart) {
   auto win = Window(300, 80);
   auto* line = new TextLine(win.get());
   line->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
-  line->setTextColor(QColor(0, 0, 255));
+  line->setTextColour(QColor(0, 0, 255));
   const QtFontMetrics fm(line->font());
   const LineBox box = MeasureLine("Hello wide world", 80, fm);
   ASSERT_EQ(box.lines.size(), 2u);
@@ -628,7 +628,7 @@ TEST(TextLine, UnderlinesThePrefixedCharacterOnly) {
   auto win = Window(300, 40);
   auto* line = new TextLine(win.get());
   line->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
-  line->setTextColor(QColor(0, 0, 255));
+  line->setTextColour(QColor(0, 0, 255));
   const QtFontMetrics fm(line->font());
   const LineBox box = MeasureLine("a&bc", 200, fm);
   ASSERT_EQ(box.lines.size(), 1u);
@@ -660,7 +660,7 @@ TEST(TextLine, AnUnderlinedFontUnderlinesTheWholeLine) {
   QFont f = PixelFont(QStringLiteral("MS Sans Serif"), 13, true);
   f.setUnderline(true);
   line->setFont(f);
-  line->setTextColor(QColor(0, 0, 255));
+  line->setTextColour(QColor(0, 0, 255));
   const LineBox box = MeasureLine("go there", 200, QtFontMetrics(line->font()));
   line->setGeometry(0, 0, box.Width, box.Height);
   line->setBrokenLines(box.lines);

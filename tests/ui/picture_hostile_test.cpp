@@ -40,7 +40,7 @@ struct Bmp {
   std::uint32_t compression = 0;
   std::uint32_t headerSize = 40;
   std::int64_t offset = -1;  // -1: right after the palette
-  std::uint32_t colorsUsed = 0;
+  std::uint32_t coloursUsed = 0;
   std::string moreHeader;
   std::string palette;
   std::string pixels = std::string(2 * 12, '\x7f');
@@ -60,7 +60,7 @@ struct Bmp {
     Put32(s, static_cast<std::uint32_t>(pixels.size()));
     Put32(s, 2835);
     Put32(s, 2835);
-    Put32(s, colorsUsed);
+    Put32(s, coloursUsed);
     Put32(s, 0);
     return s + moreHeader + palette + pixels;
   }
@@ -90,7 +90,7 @@ std::string Bitmap(int w, int h, int bits, std::uint32_t compression, std::uint3
   b.headerSize = headerSize;
   b.moreHeader = masks;
   if (headerSize > 40) b.moreHeader.resize(headerSize - 40, '\0');
-  b.colorsUsed = static_cast<std::uint32_t>(palette.size() / 4);
+  b.coloursUsed = static_cast<std::uint32_t>(palette.size() / 4);
   b.palette = palette;
   b.pixels = pixels;
   return b.bytes();
@@ -194,7 +194,7 @@ std::vector<Case> Cases() {
   }
   {
     Bmp b;
-    b.bits = 8, b.colorsUsed = 0x7FFFFFFF, b.palette = Gray(4), b.pixels = std::string(16, '\1');
+    b.bits = 8, b.coloursUsed = 0x7FFFFFFF, b.palette = Gray(4), b.pixels = std::string(16, '\1');
     cases.push_back({"palette of two billion colours", b.bytes(), Want::Either});
   }
   {

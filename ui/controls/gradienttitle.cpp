@@ -45,7 +45,7 @@ QSize GradientTitle::sizeHint() const {
 
 QSize GradientTitle::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
-QColor GradientTitle::bandColor(int y, int height) {
+QColor GradientTitle::bandColour(int y, int height) {
   int k = 0;
   while (k < kBands - 1 && y >= bandTop(k + 1, height)) ++k;
   return QColor(255, 255 - 17 * k, 0);

@@ -25,7 +25,7 @@ class GradientTitle : public QWidget {
   // The leading words of the text that fit the current width on one line.
   QString shownText() const;
   // Colour of row y of the gradient for a widget of the given height.
-  static QColor bandColor(int y, int height);
+  static QColor bandColour(int y, int height);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -61,8 +61,8 @@ void ImageButton::setCaptionDown(int px) {
   update();
 }
 
-void ImageButton::setCaptionColor(const QColor& color) {
-  captionColor_ = color;
+void ImageButton::setCaptionColour(const QColor& color) {
+  captionColour_ = color;
   update();
 }
 
@@ -135,7 +135,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawText(x + 1, baseline + 1, text_);
     p.setPen(state == Look::Disabled ? palette().color(QPalette::Disabled, QPalette::WindowText)
-                                     : captionColor_);
+                                     : captionColour_);
     p.drawText(x, baseline, text_);
   }
   if (!glyph.isNull()) p.drawPixmap(x + textW, (height() - glyph.height()) / 2 + shift, glyph);

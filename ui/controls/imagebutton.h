@@ -26,7 +26,7 @@ class ImageButton : public QWidget {
   Q_PROPERTY(bool allowAllUp READ allowAllUp WRITE setAllowAllUp)
   Q_PROPERTY(int captionDown READ captionDown WRITE setCaptionDown)
   Q_PROPERTY(bool latched READ isLatched WRITE setLatched)
-  Q_PROPERTY(QColor captionColor READ captionColor WRITE setCaptionColor)
+  Q_PROPERTY(QColor captionColour READ captionColour WRITE setCaptionColour)
   Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 
  public:
@@ -58,8 +58,8 @@ class ImageButton : public QWidget {
   void setCaptionDown(int px);
   bool isLatched() const { return latched_; }
   void setLatched(bool latched);
-  QColor captionColor() const { return captionColor_; }
-  void setCaptionColor(const QColor& color);
+  QColor captionColour() const { return captionColour_; }
+  void setCaptionColour(const QColor& color);
   int fontPixelSize() const { return pixelFont_.size(); }
   void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
 
@@ -99,7 +99,7 @@ class ImageButton : public QWidget {
   bool latched_ = false;
   bool tracking_ = false;  // left button went down on us and is still down
   bool inside_ = false;
-  QColor captionColor_{0, 255, 128};
+  QColor captionColour_{0, 255, 128};
   PixelFontKeeper pixelFont_;
 };
 

@@ -54,7 +54,7 @@ void TextLine::setAutoSize(bool on) {
   fitText();
 }
 
-void TextLine::setTextColor(const QColor& color) {
+void TextLine::setTextColour(const QColor& color) {
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, color);
   setPalette(pal);
@@ -119,7 +119,7 @@ QRect TextLine::characterBox(const Shown& shown, int offset) const {
 void TextLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(font());
-  p.setPen(textColor());
+  p.setPen(textColour());
   const Shown laid = shown();
   const QFontMetrics fm(font());
   if (lines_.empty()) {

@@ -18,7 +18,7 @@ class TextLine : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText)
   Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
-  Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
+  Q_PROPERTY(QColor textColour READ textColour WRITE setTextColour)
   Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 
  public:
@@ -58,8 +58,8 @@ class TextLine : public QWidget {
   QRect characterBox(const Shown& shown, int offset) const;
 
   // The palette's window text colour, which the text is drawn in.
-  QColor textColor() const { return palette().color(QPalette::WindowText); }
-  void setTextColor(const QColor& color);
+  QColor textColour() const { return palette().color(QPalette::WindowText); }
+  void setTextColour(const QColor& color);
   int fontPixelSize() const { return pixelFont_.size(); }
   void setFontPixelSize(int px) { pixelFont_.set(*this, px); }
 
