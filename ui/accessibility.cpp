@@ -40,22 +40,17 @@ void RunSoon(QWidget* control, Command command) {
   QMetaObject::invokeMethod(control, command, Qt::QueuedConnection);
 }
 
-class ButtonAccessible : public QAccessibleWidget {
+// A button an assistive tool can press: named by its shown text, offering
+// the press only while enabled. Pressing runs the button's command, as a
+// click does; a disabled button does nothing, as it ignores the mouse.
+template <typename Button>
+class PressableAccessible : public QAccessibleWidget {
  public:
-  explicit ButtonAccessible(ImageButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  explicit PressableAccessible(Button* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return NameOr(widget(), ShownMnemonicText(button()->text()));
     return QAccessibleWidget::text(t);
-  }
-
-  // A latched button reads as checked: Qt tells clients when that changes,
-  // not when a button is pressed.
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.checkable = true;
-    s.checked = button()->isLatched();
-    return s;
   }
 
   QStringList actionNames() const override {
@@ -64,11 +59,9 @@ class ButtonAccessible : public QAccessibleWidget {
     return names;
   }
 
-  // Pressing from an assistive tool runs the button's command, as a click
-  // does; a disabled button does nothing, as it ignores the mouse.
   void doAction(const QString& name) override {
     if (name == pressAction()) {
-      ImageButton* b = button();
+      Button* b = button();
       if (!b->isEnabled()) return;
       RunSoon(b, [b] {
         if (b->isEnabled()) b->click();
@@ -78,8 +71,22 @@ class ButtonAccessible : public QAccessibleWidget {
     QAccessibleWidget::doAction(name);
   }
 
- private:
-  ImageButton* button() const { return static_cast<ImageButton*>(widget()); }
+ protected:
+  Button* button() const { return static_cast<Button*>(widget()); }
+};
+
+class ButtonAccessible : public PressableAccessible<ImageButton> {
+ public:
+  using PressableAccessible::PressableAccessible;
+
+  // A latched button reads as checked: Qt tells clients when that changes,
+  // not when a button is pressed.
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = button()->isLatched();
+    return s;
+  }
 };
 
 class CheckBoxAccessible : public QAccessibleWidget {
@@ -301,15 +308,9 @@ class PanelAccessible : public QAccessibleWidget {
 // A standard dialog's button labelled by a text beside it (LabelButtonBy).
 constexpr const char* kLabelledBy = "brvLabelledBy";
 
-class LabelledButtonAccessible : public QAccessibleWidget {
+class LabelledButtonAccessible : public PressableAccessible<QAbstractButton> {
  public:
-  explicit LabelledButtonAccessible(QAbstractButton* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return NameOr(widget(), ShownMnemonicText(button()->text()));
-    return QAccessibleWidget::text(t);
-  }
+  using PressableAccessible::PressableAccessible;
 
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
@@ -327,24 +328,6 @@ class LabelledButtonAccessible : public QAccessibleWidget {
     }
     return found;
   }
-
-  QStringList actionNames() const override {
-    QStringList names = QAccessibleWidget::actionNames();
-    if (button()->isEnabled()) names.prepend(pressAction());
-    return names;
-  }
-
-  void doAction(const QString& name) override {
-    if (name == pressAction()) {
-      QAbstractButton* b = button();
-      if (b->isEnabled()) RunSoon(b, [b] { b->click(); });
-      return;
-    }
-    QAccessibleWidget::doAction(name);
-  }
-
- private:
-  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 // Holds a number in Qt's table of accessible objects and is never offered.
