@@ -290,9 +290,11 @@ class SilentServer:
 
 class HoldingProxy:
     """A Unix socket that forwards every connection to server's, except that
-    the data of a request carrying "last-document" (a document sent to an open
-    job) is held back until release(): the job is open and its hand-over
-    lasts as long as the test wants. held tells that one is held."""
+    the answer to a request carrying "last-document" (a document sent to an
+    open job) is held back until release(): the client's hand-over lasts as
+    long as the test wants. The request itself goes through whole, because
+    the scheduler gives up on a request whose body stops for a second and
+    the job would never print. held tells that an answer is held."""
 
     MARK = b"last-document"
 
@@ -344,10 +346,11 @@ class HoldingProxy:
             # Blocking: a send with a timeout could stop halfway through a
             # document when the scheduler reads slowly, and lose the rest.
             client.settimeout(None)
-            self._start(self._pump, client, upstream, True)
-            self._start(self._pump, upstream, client, False)
+            marked = threading.Event()  # this connection sent the document
+            self._start(self._pump, client, upstream, marked, False)
+            self._start(self._pump, upstream, client, marked, True)
 
-    def _pump(self, src, dst, holding):
+    def _pump(self, src, dst, marked, answers):
         seen = b""
         held = []
         try:
@@ -361,16 +364,27 @@ class HoldingProxy:
                 data = src.recv(65536)
                 if not data:
                     break
-                if holding and not self._released.is_set():
+                if not answers and not marked.is_set():
+                    # Marked before the request goes on, so that its answer
+                    # cannot come back unmarked.
                     seen = (seen + data)[-4096:]
-                    if held or self.MARK in seen:
-                        held.append(data)
-                        self._held.set()
-                        continue
+                    if self.MARK in seen:
+                        marked.set()
+                elif answers and marked.is_set() and not self._released.is_set():
+                    held.append(data)
+                    self._held.set()
+                    continue
+                if held:  # released meanwhile: what was held goes first
+                    dst.sendall(b"".join(held))
+                    held = []
                 dst.sendall(data)
         except OSError:
             pass
         finally:
+            # An answer the scheduler sent before it closed still arrives,
+            # as on a real link, once released.
+            while held and not self._released.wait(0.05) and not self._stop.is_set():
+                pass
             if held and self._released.is_set():
                 try:
                     dst.sendall(b"".join(held))

@@ -300,8 +300,8 @@ class PrintTest(harness.SessionTest):
 
     def test_a_press_during_the_hand_over_is_refused_and_the_first_goes_on(self):
         with cups.PrintServer() as server, cups.HoldingProxy(server) as proxy:
-            # The proxy holds the first print's document back, so its job is
-            # open and its hand-over goes on until the proxy lets it through.
+            # The proxy holds back the answer to the first print's document,
+            # so its hand-over goes on until the proxy lets it through.
             self.start(server, env={"CUPS_SERVER": proxy.socket_path})
             before = self.settled("before.png")
             self.press_print()
@@ -316,7 +316,7 @@ class PrintTest(harness.SessionTest):
             # button, and the window repainted to show it.
             self.dismiss(box)
             released = self.x.screenshot(self.wid, "released.png")
-            wait_for(lambda: proxy.held, 30, what="the first print's document")
+            wait_for(lambda: proxy.held, 30, what="the answer to the first print's document")
             proxy.release()
             pdf = server.wait_for_output()
             self.assertEqual(self.pdf_pages(pdf)[0], 1)
