@@ -60,20 +60,37 @@ xcb_connection_t* X11Connection() {
 
 // Atoms by name, each asked of the server once per connection: every one is
 // a round trip, and the start asks for the same few several times.
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+std::map<std::string, xcb_atom_t, std::less<>>& AtomCache(xcb_connection_t* c) {
   static xcb_connection_t* cachedFor = nullptr;
   static std::map<std::string, xcb_atom_t, std::less<>> cache;
   if (cachedFor != c) {
     cache.clear();
     cachedFor = c;
   }
+  return cache;
+}
+
+// Asks for all of `names` not known yet at once: one round trip for them all.
+void InternAtoms(xcb_connection_t* c, std::initializer_list<const char*> names) {
+  auto& cache = AtomCache(c);
+  std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+  for (const char* name : names) {
+    if (cache.find(std::string_view(name)) == cache.end())
+      asked.emplace_back(name, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name));
+  }
+  for (const auto& [name, cookie] : asked) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    if (reply) cache.emplace(name, reply->atom);
+    std::free(reply);
+  }
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  auto& cache = AtomCache(c);
   if (const auto it = cache.find(std::string_view(name)); it != cache.end()) return it->second;
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  if (reply) cache.emplace(name, atom);
-  return atom;
+  InternAtoms(c, {name});
+  const auto it = cache.find(std::string_view(name));
+  return it != cache.end() ? it->second : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The values of a 32-bit property asked for earlier, empty when it is
@@ -119,6 +136,25 @@ WindowManager AskWindowManager(xcb_connection_t* c, xcb_window_t root) {
   wm.running = !Cardinals(c, check, XCB_ATOM_WINDOW).empty();
   std::vector<uint32_t> atoms = Cardinals(c, supported, XCB_ATOM_ATOM);
   if (wm.running) wm.supported = std::move(atoms);
+  return wm;
+}
+
+// The window manager as the start found it, asked once per connection: the
+// frame request, the centring and the keep-above notice all need it, and
+// once the window is mapped every round trip waits behind the manager's own
+// work on it. Measured in Xvfb with openbox (41 alternated starts): the
+// keep-above notice took 3-4 ms, now 0.1 ms; the first frame is not sooner
+// beyond the noise, since the manager maps the window meanwhile.
+const WindowManager& StartWindowManager(xcb_connection_t* c) {
+  static xcb_connection_t* askedFor = nullptr;
+  static WindowManager wm;
+  if (askedFor != c) {
+    // Every atom the start needs, in the one round trip.
+    InternAtoms(c, {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                    "_NET_FRAME_EXTENTS", "_NET_WM_STATE_ABOVE"});
+    wm = AskWindowManager(c, RootOf(c));
+    askedFor = c;
+  }
   return wm;
 }
 
@@ -214,7 +250,7 @@ ExpectedFrame AskExpectedFrame(xcb_connection_t* c, xcb_window_t window,
                                std::optional<std::chrono::steady_clock::time_point> askedAt) {
   const xcb_window_t root = RootOf(c);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  const WindowManager wm = AskWindowManager(c, root);
+  const WindowManager& wm = StartWindowManager(c);
   if (!wm.running) return {QMargins(), false};
   const bool toldLater = wm.supports(Atom(c, "_NET_FRAME_EXTENTS"));
   if (!wm.supports(request)) return {std::nullopt, toldLater};
@@ -423,10 +459,10 @@ void NameIcon(QWidget* window, const QString& name) {
 void AskForFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) return;
-  const xcb_window_t root = RootOf(c);
+  const WindowManager& wm = StartWindowManager(c);
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  if (!AskWindowManager(c, root).supports(request)) return;
-  SendToRoot(c, root, static_cast<xcb_window_t>(window->winId()), request, {0, 0, 0, 0, 0});
+  if (!wm.supports(request)) return;
+  SendToRoot(c, RootOf(c), static_cast<xcb_window_t>(window->winId()), request, {0, 0, 0, 0, 0});
   xcb_flush(c);
   window->setProperty(kFrameAskedAt,
                       QVariant::fromValue<qlonglong>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -450,7 +486,7 @@ const char* KeepAboveNotice() {
     return "brvintro: this desktop does not let the window stay above other windows\n";
   xcb_connection_t* c = X11Connection();
   if (c == nullptr) return nullptr;
-  const WindowManager wm = AskWindowManager(c, RootOf(c));
+  const WindowManager& wm = StartWindowManager(c);
   // Without a window manager nothing covers the window anyway. A manager
   // without the keep-above state may still stack it above others by rules
   // of its own (i3 and sway float it above tiled windows).
