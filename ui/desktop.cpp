@@ -1,13 +1,16 @@
 #include "desktop.h"
 
-#include <poll.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
-#include <wayland-client.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
@@ -27,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "xdg-activation-v1-client-protocol.h"
+#include "waylandactivation.h"
 
 namespace brv {
 
@@ -343,78 +346,52 @@ void ActivateWithStartupId(QWidget* window, const std::string& startupId) {
   SendStartupMessage(c, root, "remove: ID=\"" + quoted + "\"");
 }
 
-constexpr int kWaylandAnswerBoundMs = 500;
 // How long the desktop has to bring the window forward before its refusal
 // is reported.
 constexpr int kRefusalCheckMs = 1000;
 
-// Waits for the compositor's answers on our own queue, as long as the bound
-// allows. False when it did not answer in time.
-bool RoundTrip(wl_display* display, wl_display* wrapped, wl_event_queue* queue) {
-  bool done = false;
-  wl_callback* sync = wl_display_sync(wrapped);
-  static const wl_callback_listener listener{
-      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
-  wl_callback_add_listener(sync, &listener, &done);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaylandAnswerBoundMs);
-  while (!done) {
-    bool broken = false;
-    while (!broken && wl_display_prepare_read_queue(display, queue) != 0)
-      broken = wl_display_dispatch_queue_pending(display, queue) < 0;
-    if (broken) break;  // the connection failed; Qt reports that itself
-    if (done) {
-      wl_display_cancel_read(display);
-      break;
+// The Wayland module's entry point, loaded on the first hand-over, or
+// nullptr with the reason in *why. The Wayland client library stays out of
+// every X11 start: with it and libffi loaded, the peak at the first frame
+// was 0.13 MB higher (Xvfb and openbox, 11 starts; no time measurable).
+BrvWaylandActivateEntry WaylandModule(QString* why) {
+  static BrvWaylandActivateEntry entry = nullptr;
+  if (entry != nullptr) return entry;
+  const QString here = QCoreApplication::applicationDirPath();
+  for (const QString& folder : {here, QDir::cleanPath(here + QStringLiteral("/" BRV_MODULE_RELDIR))}) {
+    const QString file = folder + QStringLiteral("/" BRV_WAYLAND_MODULE_FILE);
+    struct stat st {};
+    // Loading opens the file and would wait on a FIFO for ever.
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    QLibrary library(file);
+    if (!library.load()) {
+      *why = library.errorString();
+      return nullptr;
     }
-    wl_display_flush(display);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-      wl_display_cancel_read(display);
-      break;
-    }
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_queue_pending(display, queue) < 0) break;
+    entry = reinterpret_cast<BrvWaylandActivateEntry>(library.resolve(BRV_WAYLAND_ACTIVATE_ENTRY));
+    if (entry == nullptr) *why = file + QStringLiteral(" has no " BRV_WAYLAND_ACTIVATE_ENTRY);
+    return entry;
   }
-  wl_callback_destroy(sync);
-  return done;
+  *why = QStringLiteral(BRV_WAYLAND_MODULE_FILE " is a regular file in neither ") + here +
+         QStringLiteral(" nor its " BRV_MODULE_RELDIR);
+  return nullptr;
 }
 
 // Hands the second start's activation token to the compositor for our
-// window (xdg_activation_v1). False where it cannot be handed over.
+// window, through the Wayland module. False where it cannot be handed over.
 bool ActivateWithToken(QWidget* window, const std::string& token) {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (native == nullptr || token.empty() || window->windowHandle() == nullptr) return false;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  auto* surface =
-      static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window->windowHandle()));
+  void* display = native->nativeResourceForIntegration("wl_display");
+  void* surface = native->nativeResourceForWindow("surface", window->windowHandle());
   if (display == nullptr || surface == nullptr) return false;
-  // Our own queue, so that Qt's handling of the display is not disturbed.
-  wl_event_queue* queue = wl_display_create_queue(display);
-  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
-  wl_registry* registry = wl_display_get_registry(wrapped);
-  xdg_activation_v1* activation = nullptr;
-  static const wl_registry_listener listener{
-      [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
-        auto** found = static_cast<xdg_activation_v1**>(data);
-        if (*found == nullptr && std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
-          *found =
-              static_cast<xdg_activation_v1*>(wl_registry_bind(r, name, &xdg_activation_v1_interface, 1));
-      },
-      [](void*, wl_registry*, uint32_t) {}};
-  wl_registry_add_listener(registry, &listener, &activation);
-  RoundTrip(display, wrapped, queue);
-  const bool handed = activation != nullptr;
-  if (activation != nullptr) {
-    xdg_activation_v1_activate(activation, token.c_str(), surface);
-    xdg_activation_v1_destroy(activation);
+  QString why;
+  const BrvWaylandActivateEntry activate = WaylandModule(&why);
+  if (activate == nullptr) {
+    std::fprintf(stderr, "brvintro: cannot hand the activation token over: %s\n", qPrintable(why));
+    return false;
   }
-  wl_registry_destroy(registry);
-  wl_display_flush(display);
-  wl_proxy_wrapper_destroy(wrapped);
-  wl_event_queue_destroy(queue);
-  return handed;
+  return activate(display, surface, token.c_str());
 }
 
 }  // namespace

@@ -49,11 +49,13 @@ def installed_libdir():
 
 PRINT_MODULE = installed_libdir() + "/brvintro/libbrvprint.so"
 WINDOW_MODULE = installed_libdir() + "/brvintro/libbrvwindow.so"
+WAYLAND_MODULE = installed_libdir() + "/brvintro/libbrvwayland.so"
 ICON_SIZES = (16, 32, 48, 64, 128)
 FIXED_FILES = {
     "/usr/bin/brvintro",
     PRINT_MODULE,  # the printing module, loaded on the first print
     WINDOW_MODULE,  # the window, loaded once brvintro knows it shows one
+    WAYLAND_MODULE,  # the Wayland activation, loaded on a second start under Wayland
     "/usr/bin/brvintro-pages",
     ENTRY,
     METAINFO,

@@ -84,6 +84,14 @@ class WindowTest(harness.SessionTest):
         r, g, b = shot.pixel(3, 300)
         self.assertGreaterEqual(min(r, g, b), 190)
 
+    def test_an_x11_start_loads_no_wayland_library(self):
+        # Only a second start under Wayland needs the Wayland module.
+        p, wid = self.start()
+        with open("/proc/%d/maps" % p.pid) as f:
+            libraries = {line.split()[-1] for line in f if "/" in line}
+        self.assertTrue(any("libbrvwindow" in lib for lib in libraries), libraries)
+        self.assertEqual([lib for lib in libraries if "wayland" in os.path.basename(lib)], [])
+
     def test_title_bar_is_blank_and_the_desktop_entry_names_the_window(self):
         p, wid = self.start()
         self.assertEqual(self.x.xprop(wid, "_NET_WM_NAME").strip(), '_NET_WM_NAME(UTF8_STRING) = " "')
