@@ -6,7 +6,7 @@ namespace brv {
 // The start's slow work that the window needs only later, done on a thread
 // of its own while the main thread waits for the accessibility bus: Qt
 // listing the fonts (fontconfig reading its configuration) and looking up the
-// fallbacks of the window's face. Qt's font database is shared between
+// fallbacks of the window's faces. Qt's font database is shared between
 // threads and guarded, so the window finds the work done (or waits for it).
 // (Our images are read without Qt's image plugins, so there is no plugin
 // scan to do ahead.) Made once the application object exists and the font
