@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -388,6 +389,55 @@ TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
   auto fresh = open("2");
   QCoreApplication::processEvents();
   EXPECT_EQ(w->grab().toImage(), fresh->grab().toImage());
+}
+
+// What the window holds on the screen, as painted (grab() paints afresh and
+// would hide a part that a page change left unpainted).
+QImage OnScreen(QWidget* w) {
+  QCoreApplication::processEvents();
+  return QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+}
+
+// Whatever a page change leaves alone or paints again, the screen then shows
+// what a window opened on the new page shows.
+TEST_F(WindowTest, PageChangeLeavesOnScreenWhatAWindowOpenedThereShows) {
+  const QByteArray pic = pic_.toUtf8();
+  // Page 1: a picture beside a broken line, and a column of pictures that
+  // makes it taller than the window's own height.
+  QByteArray first = "[P1]\nTitle=One\nNext=2\nB1=L," + pic +
+                     "\nL1=C,A line long enough to be broken beside the picture at its side\n";
+  QByteArray column;
+  for (int i = 2; i <= 10; ++i) column += "B" + QByteArray::number(i) + "=" + pic + "\n";
+  first += column + "L9=C,Nine\n";
+  struct Case {
+    const char* what;
+    QByteArray second;
+    int height;  // of page 2 against page 1's: below, the same or above
+  };
+  const Case cases[] = {
+      {"the same height, lines and pictures moved",
+       "Title=Two\nB1=R," + pic + "\nL1=C,A line long enough to be broken beside the picture on its side\n" +
+           column + "L9=C,Nien\n",  // the same characters in the same box
+       0},
+      {"taller, the title kept", first.mid(first.indexOf("Title=")) + "L10=One more line\n", 1},
+      {"shorter, everything new", "Title=Two\nL3=@1,Only a link\n", -1},
+      {"the same page again", first.mid(first.indexOf("Title=")), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(pages(), first + "[P2]\nBack=1\nNext=1\n" + c.second);
+    auto w = open();
+    const int before = OnScreen(w.get()).height();
+    press(w.get(), Qt::Key_Return);
+    ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+    const QImage shown = OnScreen(w.get());
+    ASSERT_EQ(shown.size(), w->size());
+    EXPECT_EQ((shown.height() > before) - (shown.height() < before), c.height)
+        << before << " " << shown.height();
+    auto fresh = open("2");
+    ASSERT_EQ(fresh->size(), w->size());
+    EXPECT_EQ(shown, OnScreen(fresh.get()));
+  }
 }
 
 TEST_F(WindowTest, TitleKeepsItsFortySevenRowsAndLineOneStartsBelowIt) {
