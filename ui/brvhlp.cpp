@@ -207,6 +207,13 @@ void TfrmHelp::Present(const PageView& view) {
   // its pane, as the window did, and a screen reader reads it from there.
   if (std::find(lines_.begin(), lines_.end(), focusWidget()) != lines_.end()) ui_->TopPanel->setFocus();
   parts_->accessiblePages.Changing(ui_->TopPanel, ui_->BotPanel);
+  // A new height repaints the whole window. Resized first, every change
+  // below falls inside that one dirty area; resized last, Qt first kept each
+  // moved line and picture as a region of its own and united them one by
+  // one (0.22M of 4.92M instructions of the benchmark's page change).
+  if (view.WindowHeight > 0 && view.WindowHeight != height()) {
+    ResizeKeepingCorner(this, QSize(width(), view.WindowHeight));  // the top-left corner stays
+  }
   if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);
@@ -241,9 +248,6 @@ void TfrmHelp::Present(const PageView& view) {
   ui_->Back->setEnabled(view.BackEnabled);
   ui_->DontShow->setVisible(view.DontShowVisible);
   ui_->lDontShow->setVisible(view.DontShowVisible);
-  if (view.WindowHeight > 0 && view.WindowHeight != height()) {
-    ResizeKeepingCorner(this, QSize(width(), view.WindowHeight));  // the top-left corner stays
-  }
   parts_->accessiblePages.Changed();
 }
 
