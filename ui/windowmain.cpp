@@ -141,8 +141,8 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   brv::InstallAccessibility();
   QAccessible::isActive();
   QIcon icon;
-  icon.addPixmap(brv::OwnPixmap(QStringLiteral(":/brv/mainicon16.png")));
-  icon.addPixmap(brv::OwnPixmap(QStringLiteral(":/brv/mainicon32.png")));
+  icon.addPixmap(brv::OwnKeyedPixmap(QStringLiteral(":/brv/mainicon16.bmp")));
+  icon.addPixmap(brv::OwnKeyedPixmap(QStringLiteral(":/brv/mainicon32.bmp")));
   QApplication::setWindowIcon(icon);
 
   brv::TfrmHelp frmHelp(std::move(args));

@@ -340,6 +340,20 @@ QImage hand() {
   return toIndexed(img, 16);
 }
 
+// An image to be compiled in as a BMP, which keeps no transparency: its clear
+// pixels in a colour the drawing does not use, the colour of its bottom-left
+// pixel, which the program makes transparent again. Null when that corner is
+// not clear or the drawing uses the colour.
+QImage keyed(QImage indexed, QRgb key) {
+  if (indexed.isNull() || indexed.pixel(0, indexed.height() - 1) != clear) return {};
+  QList<QRgb> colours = indexed.colorTable();
+  if (colours.contains(key)) return {};
+  for (QRgb& c : colours)
+    if (c == clear) c = key;
+  indexed.setColorTable(colours);
+  return indexed;
+}
+
 }  // namespace
 
 std::vector<Output> builtinImages() {
@@ -351,9 +365,13 @@ std::vector<Output> builtinImages() {
       {"glyph_back.bmp", arrows(true), "BMP"},
       {"glyph_close.bmp", closeGlyph(), "BMP"},
       {"glyph_print.bmp", printGlyph(), "BMP"},
+      // The icon as desktops take it (installed by the package) and as
+      // compiled in: read as a BMP, it needs no PNG decoder at the start.
       {"mainicon16.png", icon(1), "PNG"},
       {"mainicon32.png", icon(2), "PNG"},
-      {"handcur.png", hand(), "PNG"},
+      {"mainicon16.bmp", keyed(icon(1), magenta), "BMP"},
+      {"mainicon32.bmp", keyed(icon(2), magenta), "BMP"},
+      {"handcur.bmp", keyed(hand(), magenta), "BMP"},
   };
 }
 

@@ -4,11 +4,13 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "checkbox.h"
 #include "fonts.h"
@@ -16,6 +18,7 @@
 #include "handcursor.h"
 #include "imagebutton.h"
 #include "measure.h"
+#include "ownimage.h"
 #include "picturebox.h"
 #include "qtfontmetrics.h"
 #include "textline.h"
@@ -708,6 +711,44 @@ TEST(HandCursor, NumberSelectsArrowOrTheBuiltInHand) {
   EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
   EXPECT_EQ(hand.hotSpot(), QPoint(6, 16));
   EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+}
+
+// Stored as a BMP with a key colour: the hand on a clear ground, nothing of
+// the key left, the hot spot on the black outline of the fingertip.
+TEST(HandCursor, IsTheDrawnHandOnAClearGround) {
+  const QImage hand = CursorForNumber(crHandPoint).pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  std::set<QRgb> colours;
+  for (int y = 0; y < hand.height(); ++y)
+    for (int x = 0; x < hand.width(); ++x) colours.insert(hand.pixel(x, y));
+  EXPECT_EQ(colours, (std::set<QRgb>{qRgba(0, 0, 0, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)}));
+  EXPECT_EQ(hand.pixel(6, 16), qRgb(0, 0, 0));
+  EXPECT_EQ(hand.pixel(0, 0), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(hand.pixel(0, 31), qRgba(0, 0, 0, 0));
+}
+
+// ---- the program icon -------------------------------------------------------
+
+// Compiled in as keyed BMPs, the icon is shown exactly as the PNGs desktops
+// get, transparency included.
+TEST(OwnKeyedPixmap, IconIsTheDesktopIconPixelForPixel) {
+  for (const int size : {16, 32}) {
+    SCOPED_TRACE(size);
+    const QImage shown = OwnKeyedPixmap(QStringLiteral(":/brv/mainicon%1.bmp").arg(size))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImageReader reader(QStringLiteral(BRV_SOURCE_DIR "/resources/images/mainicon%1.png").arg(size), "png");
+    const QImage desktop = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(desktop.size(), QSize(size, size)) << qPrintable(reader.errorString());
+    EXPECT_TRUE(shown == desktop);
+    EXPECT_EQ(shown.pixel(0, 0), 0u);  // the ground is clear
+  }
+}
+
+// A name that is not one of ours gives nothing, and a later good read is not
+// spoiled by it.
+TEST(OwnKeyedPixmap, MissingImageIsNull) {
+  EXPECT_TRUE(OwnKeyedPixmap(QStringLiteral(":/brv/no-such-image.bmp")).isNull());
+  EXPECT_FALSE(OwnKeyedPixmap(QStringLiteral(":/brv/mainicon16.bmp")).isNull());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace brv {
 // new pixmap, so it never compares equal to the one a line already shows.
 // Kept to the end of the process, past the application object.
 QCursor HandCursor() {
-  static const QCursor* const hand = new QCursor(OwnPixmap(QStringLiteral(":/brv/handcur.png")), 6, 16);
+  static const QCursor* const hand = new QCursor(OwnKeyedPixmap(QStringLiteral(":/brv/handcur.bmp")), 6, 16);
   return *hand;
 }
 

@@ -3,6 +3,8 @@
 #include <QImageReader>
 #include <QPixmapCache>
 
+#include "keycolour.h"
+
 namespace brv {
 
 QImage ReadOwnImage(const QString& path) {
@@ -12,13 +14,26 @@ QImage ReadOwnImage(const QString& path) {
   return reader.read();
 }
 
-QPixmap OwnPixmap(const QString& path) {
-  const QString key = QStringLiteral("brv-own:") + path;
+namespace {
+
+QPixmap CachedPixmap(const QString& key, QImage (*read)(const QString&), const QString& path) {
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  pixmap = QPixmap::fromImage(ReadOwnImage(path));
+  pixmap = QPixmap::fromImage(read(path));
   if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
   return pixmap;
+}
+
+QImage ReadKeyed(const QString& path) { return WithKeyColourTransparent(ReadOwnImage(path)); }
+
+}  // namespace
+
+QPixmap OwnPixmap(const QString& path) {
+  return CachedPixmap(QStringLiteral("brv-own:") + path, ReadOwnImage, path);
+}
+
+QPixmap OwnKeyedPixmap(const QString& path) {
+  return CachedPixmap(QStringLiteral("brv-own-keyed:") + path, ReadKeyed, path);
 }
 
 }  // namespace brv

@@ -13,5 +13,10 @@ namespace brv {
 QImage ReadOwnImage(const QString& path);
 // The same as a pixmap, decoded once however many controls show it.
 QPixmap OwnPixmap(const QString& path);
+// One of our own BMPs whose pixels of its bottom-left pixel's colour are
+// transparent (see WithKeyColourTransparent), as a pixmap, decoded once. The
+// icon and the hand pointer are stored so: as PNGs, decoding them took the
+// PNG decoder's code and buffers into the start (0.15 MB at the first frame).
+QPixmap OwnKeyedPixmap(const QString& path);
 
 }  // namespace brv
