@@ -9,6 +9,9 @@
 //       time from exec until the program has exited, its exit status and its
 //       peak resident memory.
 //
+// With BRVBENCH_SMAPS=FILE set, the program's /proc/PID/smaps at its first
+// frame is copied to FILE, to see what that memory is made of.
+//
 // Prints one line of key=value pairs; exits non-zero when the program did not
 // get there. The X connection is made before the clock starts, and the server
 // is polled about every millisecond.
@@ -74,6 +77,13 @@ long VmHwmKb(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+// What the memory at the first frame is made of, mapping by mapping.
+void CopySmaps(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::ofstream out(file);
+  out << in.rdbuf();
 }
 
 // The colour the root window is cleared to before the start: a window that
@@ -187,6 +197,7 @@ int TimeWindow(char** argv, double timeoutMs) {
           if (Painted(c, w)) {
             t2 = Now();
             paintedHwm = VmHwmKb(pid);
+            if (const char* file = std::getenv("BRVBENCH_SMAPS")) CopySmaps(pid, file);
             break;
           }
           SleepUs(250);
