@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QSet>
+#include <QWidget>
 #include <utility>
 
 namespace brv {
@@ -30,6 +32,26 @@ void WarmFontFallbacks() {
   // bus answers, and the peak memory is the same.
   for (const auto& [named, installed] : kSubstitutes)
     QFontMetrics(QFont(QString::fromLatin1(named))).height();
+}
+
+void MakeShownFonts(const QWidget* window) {
+  // Qt keeps the fonts it made by thread, so the warm-up thread cannot make
+  // these. Measured in Xvfb with openbox (41 alternated starts): the first
+  // paint took 3 ms less, and the first frame came at 1.03 of the plain
+  // label's, against 1.08; the fonts take about 2 ms while the manager maps
+  // the window, and the peak memory is the same. The window's own font is
+  // left out: only panels without text inherit it, and making it cost
+  // 0.4 MB.
+  const QString own = window->font().key();
+  QSet<QString> made;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    const QFont font = w->font();
+    const QString key = font.key();
+    if (!w->isVisible() || key == own || made.contains(key)) continue;
+    made.insert(key);
+    // Shaping a letter also loads what the face needs to shape the rest.
+    QFontMetrics(font).horizontalAdvance(QLatin1Char('x'));
+  }
 }
 
 }  // namespace brv

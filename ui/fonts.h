@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace brv {
 
 // The window description names the original system's faces; map them to the
@@ -10,5 +12,11 @@ void InstallFontSubstitutes();
 // description names (after InstallFontSubstitutes). Qt keeps the fallbacks
 // for every thread, so the warm-up thread does this for the main thread.
 void WarmFontFallbacks();
+
+// Has Qt make, on this thread, the font of each shown widget of `window`
+// that sets its text in a font of its own, so that the first paint finds
+// them made. Called once the window is shown: while the window manager
+// maps it, this thread has nothing else to do.
+void MakeShownFonts(const QWidget* window);
 
 }  // namespace brv

@@ -162,6 +162,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
                      brv::BringForward(&frmHelp, {startupId.toStdString(), activationToken.toStdString()});
                    });
   frmHelp.show();
+  brv::MakeShownFonts(&frmHelp);
   if (const char* notice = brv::KeepAboveNotice()) std::fputs(notice, stderr);
   QApplication::exec();
   // A print stuck with a print server that never answers is abandoned, not
