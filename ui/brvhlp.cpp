@@ -49,6 +49,9 @@ struct TfrmHelp::Parts {
   // Bold, BoldUnderline: kept across lines and pages, so each character is
   // measured once for the window's life.
   std::array<std::optional<QtFontMetrics>, 2> lineMetrics;
+  // The path each picture box is named after: a picture that stays is not
+  // named again (24K of the 4.70M instructions of the benchmark's page change).
+  std::array<std::string, kPageItems> namedAfter;
 };
 
 TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
@@ -242,7 +245,10 @@ void TfrmHelp::Present(const PageView& view) {
     pictures_[i]->setVisible(picture.Visible);
     if (!picture.Visible) continue;
     pictures_[i]->move(picture.Left, picture.Top);
-    pictures_[i]->setAccessibleName(PictureName(picture.Path));
+    if (std::string& named = parts_->namedAfter[i]; named != picture.Path) {
+      pictures_[i]->setAccessibleName(PictureName(picture.Path));
+      named = picture.Path;
+    }
   }
   ui_->Next->setEnabled(view.NextEnabled);
   ui_->Back->setEnabled(view.BackEnabled);

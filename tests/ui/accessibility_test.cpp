@@ -224,6 +224,36 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
   EXPECT_TRUE(of(w.get(), "B1")->state().invisible);
 }
 
+// A picture is named after the file each page shows in it, whichever box
+// showed what before.
+TEST_F(AccessibilityTest, PicturesAreNamedAfterTheFileTheyShowNow) {
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 128));
+  ASSERT_TRUE(image.save(dir_.filePath("other.bmp"), "BMP"));
+  const QByteArray logo = dir_.filePath("logo.bmp").toUtf8();
+  const QByteArray other = dir_.filePath("other.bmp").toUtf8();
+  QFile f(dir_.filePath("BRVIntro.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[P1]\nNext=2\nB1=" + logo + "\nB2=" + other + "\n[P2]\nNext=3\nB1=R," + other + "\nB2=" + logo +
+          "\n[P3]\nNext=4\nB1=" + logo + "\nB2=" + dir_.filePath("missing.bmp").toUtf8() +
+          "\n[P4]\nNext=1\nB2=" + logo + "\n");
+  f.close();
+  auto w = open();
+  const char* expected[][2] = {
+      {"logo", "other"}, {"other", "logo"}, {"logo", nullptr}, {nullptr, "logo"}, {"logo", "other"}};
+  for (const auto& names : expected) {
+    SCOPED_TRACE(page(*w).toStdString());
+    for (int box = 0; box < 2; ++box) {
+      const char* control = box == 0 ? "B1" : "B2";
+      EXPECT_EQ(of(w.get(), control)->state().invisible, names[box] == nullptr) << control;
+      if (names[box] != nullptr) {
+        EXPECT_EQ(name(w.get(), control), QString::fromLatin1(names[box])) << control;
+      }
+    }
+    w->NextClick();
+  }
+}
+
 TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   auto w = open();
   QWidget* top = w->findChild<QWidget*>("TopPanel");
