@@ -20,10 +20,12 @@ constexpr int kLabelFlags =
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) {}
 
-void TextLine::setBrokenLines(std::vector<BrokenLine> lines) {
+void TextLine::setBrokenLines(const std::vector<BrokenLine>& lines) {
   // A line the next page shows alike is not painted again.
   if (text_.isEmpty() && lines == lines_) return;
-  lines_ = std::move(lines);
+  // Copied into the lines it held, whose strings keep their room: 10K of
+  // the 4.67M instructions of the benchmark's page change.
+  lines_ = lines;
   text_.clear();
   update();
   nameChanged();

@@ -25,7 +25,7 @@ class TextLine : public QWidget {
   explicit TextLine(QWidget* parent = nullptr);
 
   // Page line: draws exactly these lines; the size stays the window's.
-  void setBrokenLines(std::vector<BrokenLine> lines);
+  void setBrokenLines(const std::vector<BrokenLine>& lines);
   const std::vector<BrokenLine>& brokenLines() const { return lines_; }
 
   // Plain label: replaces any broken lines.
