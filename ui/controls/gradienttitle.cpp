@@ -32,6 +32,7 @@ void GradientTitle::setText(const QString& text) {
   if (text == text_) return;  // the same title is not painted again
   text_ = text;
   update();
+  if (!QAccessible::isActive()) return;  // see TextLine::nameChanged
   QAccessibleEvent event(this, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
 }

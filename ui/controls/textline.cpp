@@ -39,8 +39,11 @@ void TextLine::setText(const QString& text) {
   nameChanged();
 }
 
-// Screen readers read the shown text as the line's name.
+// Screen readers read the shown text as the line's name. Without one
+// listening, Qt would still look up the line's interface for each event:
+// 7K of the 4.66M instructions of the benchmark's page change.
 void TextLine::nameChanged() {
+  if (!QAccessible::isActive()) return;
   QAccessibleEvent event(this, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
 }
