@@ -217,6 +217,9 @@ void TfrmHelp::Present(const PageView& view) {
   if (view.WindowHeight > 0 && view.WindowHeight != height()) {
     ResizeKeepingCorner(this, QSize(width(), view.WindowHeight));  // the top-left corner stays
   }
+  // The page number's label has a fixed size (brvhlp.ui): a new text then
+  // posts no layout request to its pane, which woke the event loop once more
+  // per change (13K of the 4.66M instructions of the benchmark's page change).
   if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);
