@@ -94,10 +94,36 @@ ShownText Shown(std::string_view text) {
   return out;
 }
 
+// The width of a run [begin, end) of one line's shown characters. For a
+// font that sets them side by side it is a difference of two sums of their
+// advances, each character looked up once: the breaking measures many runs
+// of the same characters (25K of the 4.65M instructions of the benchmark's
+// page change went to adding them up afresh).
+class RunWidths {
+ public:
+  RunWidths(std::u32string_view chars, const FontMetrics& font) : chars_(chars), font_(font) {
+    std::array<std::int32_t, kLineTextMax> units;
+    summed_ = chars.size() <= units.size() && font.characterAdvances(chars, units.data());
+    if (!summed_) return;
+    sums_[0] = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) sums_[i + 1] = sums_[i] + units[i];
+  }
+  int operator()(std::size_t begin, std::size_t end) const {
+    if (summed_) return FontMetrics::PixelsOf(sums_[end] - sums_[begin]);
+    return font_.advance(chars_.substr(begin, end - begin));
+  }
+
+ private:
+  std::u32string_view chars_;
+  const FontMetrics& font_;
+  bool summed_ = false;
+  std::array<std::int64_t, kLineTextMax + 1> sums_;
+};
+
 // Characters [begin, end) of the shown text laid out from x = 0 as one broken
 // line: tabs split it into runs. The width is the line's right edge, as
 // LineWidth gives it; `known` is that width when already measured.
-BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end, const FontMetrics& font,
+BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end, const RunWidths& width,
                      std::int64_t tabWidth, std::optional<std::int64_t> known) {
   const std::u32string_view all(shown.chars);
   BrokenLine line;
@@ -115,7 +141,7 @@ BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end,
       const auto first = std::lower_bound(shown.marks.begin(), shown.marks.end(), pos);
       for (auto m = first; m != shown.marks.end() && *m < stop; ++m) run.underlined.push_back(*m - pos);
       // The last run's advance only makes the width, which may be known.
-      if (stop != end || !known) right = x + font.advance(run.text);
+      if (stop != end || !known) right = x + width(pos, stop);
       line.runs.push_back(std::move(run));
       if (stop != end) {
         doneRight = std::max(doneRight, right);
@@ -131,31 +157,34 @@ BrokenLine BuildLine(const ShownText& shown, std::size_t begin, std::size_t end,
   }
 }
 
-// The width BuildLine gives for these characters, without building the runs.
-std::int64_t LineWidth(std::u32string_view s, bool tabs, const FontMetrics& font, std::int64_t tabWidth) {
-  if (s.empty()) return 0;
-  if (!tabs) return std::max<std::int64_t>(0, font.advance(s));
+// The width BuildLine gives for characters [begin, end), without building
+// the runs.
+std::int64_t LineWidth(const ShownText& shown, std::size_t begin, std::size_t end, const RunWidths& width,
+                       std::int64_t tabWidth) {
+  if (begin >= end) return 0;
+  if (!shown.tabs) return std::max<std::int64_t>(0, width(begin, end));
+  const std::u32string_view all = std::u32string_view(shown.chars).substr(0, end);
   std::int64_t x = 0;
   std::int64_t doneRight = 0;
-  for (;;) {
-    const std::size_t tab = s.find(U'\t');
-    const std::u32string_view run = s.substr(0, tab);
+  for (std::size_t at = begin;;) {
+    const std::size_t tab = all.find(U'\t', at);
+    const std::size_t stop = tab == std::u32string_view::npos ? end : tab;
     if (tab == std::u32string_view::npos) {
-      const std::int64_t right = run.empty() ? x : std::max(x, x + font.advance(run));
+      const std::int64_t right = stop == at ? x : std::max(x, x + width(at, stop));
       return std::max(right, doneRight);
     }
-    if (!run.empty()) {
-      const std::int64_t right = x + font.advance(run);
+    if (stop != at) {
+      const std::int64_t right = x + width(at, stop);
       doneRight = std::max(doneRight, right);
       x = std::max(x, std::min(right, kMaxExtent));
     }
     if (tabWidth > 0) x = std::min<std::int64_t>((x / tabWidth + 1) * tabWidth, kMaxExtent);
-    s.remove_prefix(tab + 1);
+    at = tab + 1;
   }
 }
 
 // Breaks text that does not fit on one line (`whole` is its width).
-void BreakLines(const ShownText& shown, int width, const FontMetrics& font, std::int64_t tabWidth,
+void BreakLines(const ShownText& shown, int width, const RunWidths& widths, std::int64_t tabWidth,
                 std::int64_t whole, LineBox& box) {
   const std::u32string_view chars(shown.chars);
   const std::size_t size = chars.size();
@@ -190,9 +219,7 @@ void BreakLines(const ShownText& shown, int width, const FontMetrics& font, std:
     const std::size_t steps = (tokens - t) / 2;
     auto after = [&](std::size_t k) { return std::min(t + 1 + 2 * k, tokens); };
     const std::size_t begin = bound[t];
-    auto measure = [&](std::size_t k) {
-      return LineWidth(chars.substr(begin, bound[after(k)] - begin), shown.tabs, font, tabWidth);
-    };
+    auto measure = [&](std::size_t k) { return LineWidth(shown, begin, bound[after(k)], widths, tabWidth); };
     // A longer line is never narrower, so the steps that fit are found by
     // halving: a handful of measurements per line instead of one per word,
     // which counts when measuring means shaping text. The first try is all
@@ -217,7 +244,7 @@ void BreakLines(const ShownText& shown, int width, const FontMetrics& font, std:
         over = mid;
       }
     }
-    box.lines.push_back(BuildLine(shown, begin, bound[after(fit)], font, tabWidth, fitWidth));
+    box.lines.push_back(BuildLine(shown, begin, bound[after(fit)], widths, tabWidth, fitWidth));
     t = after(fit);
   }
 }
@@ -231,11 +258,12 @@ LineBox MeasureLine(std::string_view text, int width, const FontMetrics& font) {
   if (tabWidth <= 0) tabWidth = font.advance(U" ");
 
   LineBox box;
-  const std::int64_t whole = LineWidth(shown.chars, shown.tabs, font, tabWidth);
+  const RunWidths widths(shown.chars, font);
+  const std::int64_t whole = LineWidth(shown, 0, shown.chars.size(), widths, tabWidth);
   if (whole > width) {
-    BreakLines(shown, width, font, tabWidth, whole, box);
+    BreakLines(shown, width, widths, tabWidth, whole, box);
   } else if (shown.tabs) {
-    box.lines.push_back(BuildLine(shown, 0, shown.chars.size(), font, tabWidth, whole));
+    box.lines.push_back(BuildLine(shown, 0, shown.chars.size(), widths, tabWidth, whole));
   } else {
     // The common case: one line, one run, the shown text as it is.
     BrokenLine line;

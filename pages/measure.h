@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,17 @@ class FontMetrics {
   virtual int advance(std::u32string_view run) const = 0;  // pixels, no tabs in run
   virtual int lineHeight() const = 0;
   virtual int averageCharWidth() const = 0;
+  // For a font that sets characters side by side, so that a run of them is
+  // exactly PixelsOf(their advances added up): each character's advance in
+  // 1/64 pixel into `units` (chars.size() of them), and true. False when
+  // the font does not, or not for all of `chars`; advance() then measures.
+  virtual bool characterAdvances(std::u32string_view /*chars*/, std::int32_t* /*units*/) const {
+    return false;
+  }
+  // Whole pixels of `units` 1/64 pixels, halves up, as Qt rounds a run.
+  static int PixelsOf(std::int64_t units) {
+    return static_cast<int>(std::clamp<std::int64_t>((units + 32) >> 6, INT_MIN, INT_MAX));
+  }
 };
 
 // A stretch of a broken line drawn from x (relative to the line's start); tabs

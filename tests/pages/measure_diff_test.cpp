@@ -222,6 +222,32 @@ class WobblyMetrics final : public FontMetrics {
   int averageCharWidth() const override { return 0; }
 };
 
+// Characters set side by side at advances of fractions of a pixel, as a
+// font without kerning or shaping sets Latin text; any other character makes
+// a run that is measured whole. The breaking adds up the advances itself
+// then, and must land on the widths advance() gives.
+class SideBySideMetrics final : public FontMetrics {
+ public:
+  static std::int32_t Units(char32_t c) { return 3 * 64 + static_cast<std::int32_t>(c * 37 % 61); }
+  int advance(std::u32string_view run) const override {
+    std::int64_t units = 0;
+    for (const char32_t c : run) {
+      if (c >= 0x80) return 8 * static_cast<int>(run.size()) + 3;
+      units += Units(c);
+    }
+    return PixelsOf(units);
+  }
+  bool characterAdvances(std::u32string_view chars, std::int32_t* units) const override {
+    for (const char32_t c : chars) {
+      if (c >= 0x80) return false;
+      *units++ = Units(c);
+    }
+    return true;
+  }
+  int lineHeight() const override { return 13; }
+  int averageCharWidth() const override { return 3; }
+};
+
 std::string Escaped(std::string_view s) {
   std::string out;
   for (const char c : s) {
@@ -244,7 +270,8 @@ class MeasureLineDiff : public ::testing::Test {
   const FixedMetrics huge{INT_MAX, 1};
   const RunCostMetrics runCost;
   const WobblyMetrics wobbly;
-  const FontMetrics* fonts[5] = {&fixed, &zero, &huge, &runCost, &wobbly};
+  const SideBySideMetrics sideBySide;
+  const FontMetrics* fonts[6] = {&fixed, &zero, &huge, &runCost, &wobbly, &sideBySide};
 
   void Compare(const std::string& text, int width) {
     for (std::size_t f = 0; f < std::size(fonts); ++f) {

@@ -28,6 +28,24 @@ int QtFontMetrics::averageCharWidth() const {
   return averageCharWidth_;
 }
 
+std::int32_t QtFontMetrics::unitsOf(char32_t simple) const {
+  std::int32_t& units = units_[simple];
+  if (units < 0) {
+    units = static_cast<std::int32_t>(
+        std::lround(fmf_.horizontalAdvance(QChar(static_cast<char16_t>(simple))) * 64));
+  }
+  return units;
+}
+
+bool QtFontMetrics::characterAdvances(std::u32string_view chars, std::int32_t* units) const {
+  if (!addsUp_) return false;
+  for (const char32_t c : chars) {
+    if (!IsSimple(c)) return false;
+    *units++ = unitsOf(c);
+  }
+  return true;
+}
+
 int QtFontMetrics::advance(std::u32string_view run) const {
   if (addsUp_) {
     std::int64_t sum = 0;
@@ -37,15 +55,9 @@ int QtFontMetrics::advance(std::u32string_view run) const {
         simple = false;
         break;
       }
-      std::int32_t& units = units_[c];
-      if (units < 0) {
-        units = static_cast<std::int32_t>(
-            std::lround(fmf_.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64));
-      }
-      sum += units;
+      sum += unitsOf(c);
     }
-    // Qt rounds the sum of a run to whole pixels, halves up.
-    if (simple) return static_cast<int>((sum + 32) >> 6);
+    if (simple) return PixelsOf(sum);
   }
   return fm_.horizontalAdvance(QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
 }

@@ -23,6 +23,7 @@ class QtFontMetrics final : public FontMetrics {
   int advance(std::u32string_view run) const override;
   int lineHeight() const override { return fm_.height(); }
   int averageCharWidth() const override;
+  bool characterAdvances(std::u32string_view chars, std::int32_t* units) const override;
   const QFont& font() const { return font_; }
 
   // Whether `font` sets simple characters side by side, so that their
@@ -31,6 +32,8 @@ class QtFontMetrics final : public FontMetrics {
 
  private:
   static constexpr char32_t kCachedEnd = 0x250;  // Latin-1 and Latin Extended-A and -B
+
+  std::int32_t unitsOf(char32_t simple) const;
 
   QFont font_;
   QFontMetrics fm_;
