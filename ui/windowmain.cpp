@@ -118,8 +118,9 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // One malloc arena for all threads, set before the first thread starts. In
   // arenas of their own, what the warm-up thread's font work and Qt's
   // display and bus threads free is kept apart from the rest: 0.25 MB more
-  // memory at the first frame. In 25 alternated starts the first frame came
-  // no later with one arena (0.996 of the time with one per thread).
+  // memory at the first frame. The first frame's time with one arena against
+  // one per thread: 0.996 in 25 alternated starts, 1.01 in 41 once the
+  // warm-up did more; both within the noise.
   mallopt(M_ARENA_MAX, 1);
   brv::ChoosePlatformForThisProcess();
   std::vector<HeldMessage> held;
