@@ -13,6 +13,11 @@
 // that the change painted and that nothing was left to paint, so no work
 // escapes the measure.
 //
+// The offscreen platform (only it) warns on stderr at every change of the
+// window's size hints, so at every page change between heights; under X11
+// or Wayland the hints are set without a word. The benchmark drops that one
+// warning: formatting and writing it took 4-7 us of a page change.
+//
 // Flags of our own: --brv_dir=DIR (page file and bitmaps are made there),
 // --brv_smoke (one iteration each).
 
@@ -24,6 +29,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QLatin1StringView>
+#include <QMessageLogContext>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -45,6 +52,15 @@ std::string g_dir;
 std::string g_pages;      // two pages of different heights
 std::string g_samePages;  // two pages of one height
 bool g_smoke = false;
+QtMessageHandler g_nextHandler = nullptr;
+
+void DropOffscreenSizeHintWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg &&
+      message == QLatin1StringView("This plugin does not support propagateSizeHints()")) {
+    return;
+  }
+  g_nextHandler(type, context, message);
+}
 
 // `bytes` in `path`, left as it is when it holds them already: a file
 // written again is new to the window's picture cache.
@@ -184,6 +200,7 @@ int main(int argc, char** argv) {
   g_smoke = flags.smoke;
   int qargc = 1;
   QApplication app(qargc, argv);
+  g_nextHandler = qInstallMessageHandler(DropOffscreenSizeHintWarning);
   brv::InstallFontSubstitutes();
   g_pages = g_dir + "/pages.ini";
   g_samePages = g_dir + "/same.ini";
