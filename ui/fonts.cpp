@@ -26,22 +26,23 @@ void InstallFontSubstitutes() {
 
 void WarmFontFallbacks() {
   // Qt keeps the fallbacks by the face asked for, whatever the size or the
-  // weight. Measured in Xvfb with openbox: the main thread ran 8.1M fewer
-  // instructions to its first frame (of 63M), and painted it 0.6 ms sooner
-  // (61 alternated starts); this thread is done before the accessibility
-  // bus answers, and the peak memory is the same.
+  // weight. Measured in Xvfb with openbox (61 alternated starts): the main
+  // thread makes the shown fonts in 1.6 ms instead of 2.8 ms (it ran 8.1M
+  // fewer instructions to its first frame, of 63M); this thread is done
+  // before the accessibility bus answers, and the peak memory is the same.
+  // Under openbox that time falls while the window is mapped, so there the
+  // first frame is not measurably sooner.
   for (const auto& [named, installed] : kSubstitutes)
     QFontMetrics(QFont(QString::fromLatin1(named))).height();
 }
 
 void MakeShownFonts(const QWidget* window) {
   // Qt keeps the fonts it made by thread, so the warm-up thread cannot make
-  // these. Measured in Xvfb with openbox (41 alternated starts): the first
-  // paint took 3 ms less, and the first frame came at 1.03 of the plain
-  // label's, against 1.08; the fonts take about 2 ms while the manager maps
-  // the window, and the peak memory is the same. The window's own font is
-  // left out: only panels without text inherit it, and making it cost
-  // 0.4 MB.
+  // these. Measured in Xvfb with openbox, three runs of 61 alternated
+  // starts: from the show to the first frame 0.7 to 1.9 ms sooner (the
+  // paint 2.4 ms shorter, the fonts about 1.7 ms while the manager maps the
+  // window), the peak memory the same. The window's own font is left out:
+  // only panels without text inherit it, and making it cost 0.4 MB.
   const QString own = window->font().key();
   QSet<QString> made;
   for (const QWidget* w : window->findChildren<QWidget*>()) {
