@@ -66,6 +66,7 @@ FIXED_FILES = {
     DOC + "/changelog.gz",
     DOC + "/page-files.md",
     DOC + "/integration.md",
+    "/usr/share/lintian/overrides/brvintro",  # why the Wayland module has no checked calls
 } | {ICONS + "/%dx%d/apps/brvintro.png" % (n, n) for n in ICON_SIZES}
 # The title in the window: below the page number, 47 rows down to its bottom.
 TITLE_ROWS = (11, 58)
