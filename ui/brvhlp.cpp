@@ -205,6 +205,37 @@ int TfrmHelp::BottomBarHeight() const { return ui_->BotPanel->height(); }
 
 int TfrmHelp::WindowHeight() const { return height(); }
 
+void TfrmHelp::PresentLine(std::size_t i, const LineView& line) {
+  TextLine* label = lines_[i];
+  label->setVisible(line.Visible);
+  if (!line.Visible) return;
+  // Each change sends events and may lay the line out anew: only what differs is set.
+  const QFont font = lineFont(line.Style);
+  if (label->font() != font) label->setFont(font);
+  const QColor colour = line.Color == LineColour::Blue ? Qt::blue : Qt::black;
+  if (label->palette().color(QPalette::WindowText) != colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+  }
+  const QCursor cursor = CursorForNumber(line.Cursor);
+  if (label->cursor() != cursor) label->setCursor(cursor);
+  label->setGeometry(line.Left, line.Top, line.Width, line.Height);
+  label->setBrokenLines(line.Lines);
+  label->setLinkTarget(line.Link);
+}
+
+void TfrmHelp::PresentPicture(std::size_t i, const PictureView& picture) {
+  PictureBox* box = pictures_[i];
+  box->setVisible(picture.Visible);
+  if (!picture.Visible) return;
+  box->move(picture.Left, picture.Top);
+  if (std::string& named = parts_->namedAfter[i]; named != picture.Path) {
+    box->setAccessibleName(PictureName(picture.Path));
+    named = picture.Path;
+  }
+}
+
 void TfrmHelp::Present(const PageView& view) {
   // A line keeps no focus across a page change: the new page starts from
   // its pane, as the window did, and a screen reader reads it from there.
@@ -223,35 +254,14 @@ void TfrmHelp::Present(const PageView& view) {
   if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const LineView& line = view.Lines[i];
-    TextLine* label = lines_[i];
-    label->setVisible(line.Visible);
-    if (!line.Visible) continue;
-    // Each change sends events and may lay the line out anew: only what differs is set.
-    const QFont font = lineFont(line.Style);
-    if (label->font() != font) label->setFont(font);
-    const QColor colour = line.Color == LineColour::Blue ? Qt::blue : Qt::black;
-    if (label->palette().color(QPalette::WindowText) != colour) {
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, colour);
-      label->setPalette(palette);
-    }
-    const QCursor cursor = CursorForNumber(line.Cursor);
-    if (label->cursor() != cursor) label->setCursor(cursor);
-    label->setGeometry(line.Left, line.Top, line.Width, line.Height);
-    label->setBrokenLines(line.Lines);
-    label->setLinkTarget(line.Link);
-  }
-  for (std::size_t i = 0; i < pictures_.size(); ++i) {
-    const PictureView& picture = view.Pictures[i];
-    pictures_[i]->setVisible(picture.Visible);
-    if (!picture.Visible) continue;
-    pictures_[i]->move(picture.Left, picture.Top);
-    if (std::string& named = parts_->namedAfter[i]; named != picture.Path) {
-      pictures_[i]->setAccessibleName(PictureName(picture.Path));
-      named = picture.Path;
-    }
+  // Item by item from the top, each picture before its line: Qt adds each
+  // changed area to the window's dirty region, cheaply when it lies below the
+  // areas already there. All lines first and then all pictures took 70K more
+  // of the 4.78M instructions of the benchmark's change between pages of one
+  // height (and the line before its picture 60K more).
+  for (std::size_t i = 0; i < kPageItems; ++i) {
+    PresentPicture(i, view.Pictures[i]);
+    PresentLine(i, view.Lines[i]);
   }
   ui_->Next->setEnabled(view.NextEnabled);
   ui_->Back->setEnabled(view.BackEnabled);

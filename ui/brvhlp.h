@@ -70,6 +70,8 @@ class TfrmHelp : public QWidget, public IntroWindow {
   void FormShow();
   void FormKeyPress(char& key);
   void CentreOnScreen();
+  void PresentLine(std::size_t i, const LineView& line);
+  void PresentPicture(std::size_t i, const PictureView& picture);
   QFont lineFont(LineStyle style) const;
   const QtFontMetrics& lineMetrics(LineStyle style) const;
 
