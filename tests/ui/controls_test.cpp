@@ -258,6 +258,66 @@ TEST(GradientTitle, LettersYellowAtTopRedLowerWithNearBlackShadow) {
   EXPECT_NEAR(ink.left(), 548 - ink.right(), 6);
 }
 
+// The title as painted with a mask of its whole size: the letters drawn in
+// black, the bands kept where they are, over the shadow.
+QImage TitleThroughWholeMask(const GradientTitle& title, QRgb ground) {
+  constexpr int flags =
+      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
+  const QString shown = title.shownText();
+  QImage letters(title.size(), QImage::Format_ARGB32_Premultiplied);
+  letters.fill(Qt::transparent);
+  {
+    QPainter lp(&letters);
+    lp.setFont(title.font());
+    lp.setPen(Qt::black);
+    lp.drawText(title.rect(), flags, shown);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    for (int y = 0; y < title.height(); ++y)
+      lp.fillRect(0, y, title.width(), 1, GradientTitle::bandColour(y, title.height()));
+  }
+  QImage out(title.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(ground);
+  QPainter p(&out);
+  p.setFont(title.font());
+  p.setPen(QColor(1, 0, 0));
+  p.drawText(title.rect().translated(1, 1), flags, shown);
+  p.drawImage(0, 0, letters);
+  return out;
+}
+
+// The letters' mask covers only the columns they can reach; the title looks
+// exactly as through a mask of its whole size, also for letters that reach
+// past their advance (italic, a final f or j), a prefix's underline, tabs
+// and a first word wider than the title.
+TEST(GradientTitle, PaintsExactlyWhatAWholeTitleMaskPaints) {
+  InstallFontSubstitutes();
+  struct Case {
+    const char* text;
+    int width;
+    bool italic;
+  };
+  const Case cases[] = {
+      {"Welcome", 549, false},       {"What Brivant Does", 549, false},
+      {"fjord jiff", 549, true},     {"Wolf&fjaf", 549, false},
+      {"A\tB\tC", 549, false},       {"\u00c5ngstr\u00f6m \u00c9t\u00e9", 549, false},
+      {"Extraordinarily", 60, true}, {"j", 549, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GradientTitle title;
+    QFont font = PixelFont(QStringLiteral("Arial"), 37, true);
+    font.setItalic(c.italic);
+    title.setFont(font);
+    title.resize(c.width, 47);
+    title.setText(QString::fromUtf8(c.text));
+    QImage shown(title.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(qRgb(255, 255, 255));
+    title.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);  // on the ground alone
+    EXPECT_TRUE(shown == TitleThroughWholeMask(title, qRgb(255, 255, 255)));
+    EXPECT_TRUE(Contains(shown, qRgb(1, 0, 0)));
+  }
+}
+
 TEST(GradientTitle, ShowsOnlyTheLeadingWordsThatFit) {
   InstallFontSubstitutes();
   GradientTitle title;
