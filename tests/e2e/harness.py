@@ -6,6 +6,7 @@ Standard library only; the X tools come from Debian packages (xvfb, openbox,
 xdotool, x11-utils, imagemagick)."""
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -149,9 +150,10 @@ class Program:
 
 class XSession:
     """Xvfb with openbox (or no window manager) and private HOME,
-    XDG_RUNTIME_DIR and XDG_CONFIG_HOME."""
+    XDG_RUNTIME_DIR and XDG_CONFIG_HOME; with session_bus, a private session
+    bus as a desktop session has."""
 
-    def __init__(self, screen="1024x768x24", window_manager=True):
+    def __init__(self, screen="1024x768x24", window_manager=True, session_bus=False):
         require_tools()
         self.dir = tempfile.mkdtemp(prefix="brv-e2e-")
         os.chmod(self.dir, 0o755)
@@ -178,7 +180,23 @@ class XSession:
             wait_for(lambda: b"window id" in self._run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                 15, what="the window manager")
+        if session_bus:
+            self._start_session_bus()
         self.screen_width, self.screen_height = (int(v) for v in screen.split("x")[:2])
+
+    def _start_session_bus(self):
+        read_end, write_end = os.pipe()
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_end],
+            pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self._servers.append(bus)
+        ready, _, _ = select.select([read_end], [], [], 15)
+        address = os.read(read_end, 4096).decode().strip() if ready else ""
+        os.close(read_end)
+        if not address:
+            raise AssertionError("the private session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _mkdir(self, name, mode):
         path = os.path.join(self.dir, name)
