@@ -275,6 +275,12 @@ void TfrmHelp::RedrawCloseAndPrint() {
   // window, so a second one painted Print and the panel behind it again
   // (0.11M of 5.04M instructions of the benchmark's page change).
   ui_->btnClose->update();
+  // A control shown on the new page asked, as it was shown, to be painted
+  // later: taken now, that request is met by this paint, not by a second
+  // paint of the control and what lies behind it once this one is done
+  // (changes to and from a page with three more controls: 1.19M
+  // instructions each, 1.16M without the second paint).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   ui_->btnPrint->repaint();
 }
 

@@ -391,6 +391,29 @@ TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
   EXPECT_EQ(w->grab().toImage(), fresh->grab().toImage());
 }
 
+// A control that a page shows again is painted once with the rest, not
+// once more after them.
+TEST_F(WindowTest, ControlsShownAgainArePaintedOnce) {
+  const QByteArray pic = pic_.toUtf8();
+  QByteArray column;  // makes page 2 taller than the window's own height
+  for (int i = 4; i <= 10; ++i) column += "B" + QByteArray::number(i) + "=" + pic + "\n";
+  for (const QByteArray& more : {QByteArray(), column}) {
+    SCOPED_TRACE(more.isEmpty() ? "the same height" : "taller");
+    WriteFile(pages(),
+              "[P1]\nTitle=One\nNext=2\nL1=C,Stays\n[P2]\nTitle=Two\nL1=C,Stays\nL2=Shown again\nL3=@1,A "
+              "link\nB3=R," +
+                  pic + "\n" + more);
+    auto w = open();
+    QCoreApplication::processEvents();
+    PaintCounts counts;
+    press(w.get(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+    for (const char* shown : {"T2", "T3", "B3"}) EXPECT_EQ(counts.byName[shown], 1) << shown;
+    for (const auto& [name, times] : counts.byName) EXPECT_LE(times, 1) << name.toStdString();
+  }
+}
+
 // What the window holds on the screen, as painted (grab() paints afresh and
 // would hide a part that a page change left unpainted).
 QImage OnScreen(QWidget* w) {
