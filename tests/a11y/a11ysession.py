@@ -4,7 +4,6 @@ accessibility bus and its registry, both switches that a desktop sets when
 a screen reader runs, and Qt's bridge always on."""
 
 import os
-import select
 import signal
 import subprocess
 import sys
@@ -36,7 +35,7 @@ def descendants(pid):
 
 class A11ySession(harness.XSession):
     def __init__(self):
-        super().__init__()
+        super().__init__(session_bus=True)
         try:
             self._start_buses()
         except BaseException:
@@ -44,18 +43,8 @@ class A11ySession(harness.XSession):
             raise
 
     def _start_buses(self):
-        read_end, write_end = os.pipe()
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_end],
-            pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self._servers.append(bus)
-        ready, _, _ = select.select([read_end], [], [], 15)
-        address = os.read(read_end, 4096).decode().strip() if ready else ""
-        os.close(read_end)
-        if not address:
-            raise RuntimeError("the private session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # The session bus is the harness's; the accessibility bus is started
+        # on it, and the screen reader switched on.
         launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=self.env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._servers.append(launcher)

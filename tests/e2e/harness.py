@@ -181,7 +181,11 @@ class XSession:
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                 15, what="the window manager")
         if session_bus:
-            self._start_session_bus()
+            try:
+                self._start_session_bus()
+            except BaseException:
+                self.close()
+                raise
         self.screen_width, self.screen_height = (int(v) for v in screen.split("x")[:2])
 
     def _start_session_bus(self):
