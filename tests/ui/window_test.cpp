@@ -338,6 +338,17 @@ class PaintCounts final : public QObject {
   }
 };
 
+// The paints, by control, that `act` and the events it leaves make, once
+// everything before it has been painted.
+template <typename Act>
+std::map<QString, int> PaintsOf(Act act) {
+  QCoreApplication::processEvents();
+  PaintCounts counts;
+  act();
+  QCoreApplication::processEvents();
+  return counts.byName;
+}
+
 // Image plugins Qt has loaded into this process, as the system lists them.
 QStringList LoadedImagePlugins() {
   QFile maps(QStringLiteral("/proc/self/maps"));
@@ -371,20 +382,17 @@ TEST_F(WindowTest, PageChangePaintsOnlyWhatDiffers) {
                          "\n[P2]\nTitle=Same title\nBack=1\nL1=C,Stays the same\nL2=Second page\nB1=" + pic +
                          "\n");
   auto w = open();
-  QCoreApplication::processEvents();
-  PaintCounts counts;
-  press(w.get(), Qt::Key_Return);
-  QCoreApplication::processEvents();
+  auto painted = PaintsOf([&] { press(w.get(), Qt::Key_Return); });
   ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
-  EXPECT_EQ(counts.byName["Title"], 0);
-  EXPECT_EQ(counts.byName["T1"], 0);
-  EXPECT_EQ(counts.byName["B1"], 0);
-  EXPECT_GE(counts.byName["T2"], 1);
+  EXPECT_EQ(painted["Title"], 0);
+  EXPECT_EQ(painted["T1"], 0);
+  EXPECT_EQ(painted["B1"], 0);
+  EXPECT_GE(painted["T2"], 1);
   // Close and Print are drawn at once, in one paint with the rest: the panel
   // behind them is not painted twice.
-  EXPECT_EQ(counts.byName["btnClose"], 1);
-  EXPECT_EQ(counts.byName["btnPrint"], 1);
-  EXPECT_EQ(counts.byName["BotPanel"], 1);
+  EXPECT_EQ(painted["btnClose"], 1);
+  EXPECT_EQ(painted["btnPrint"], 1);
+  EXPECT_EQ(painted["BotPanel"], 1);
   // What was left alone still shows as a window opened on page 2 does.
   auto fresh = open("2");
   QCoreApplication::processEvents();
@@ -404,13 +412,10 @@ TEST_F(WindowTest, ControlsShownAgainArePaintedOnce) {
               "link\nB3=R," +
                   pic + "\n" + more);
     auto w = open();
-    QCoreApplication::processEvents();
-    PaintCounts counts;
-    press(w.get(), Qt::Key_Return);
-    QCoreApplication::processEvents();
+    auto painted = PaintsOf([&] { press(w.get(), Qt::Key_Return); });
     ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
-    for (const char* shown : {"T2", "T3", "B3"}) EXPECT_EQ(counts.byName[shown], 1) << shown;
-    for (const auto& [name, times] : counts.byName) EXPECT_LE(times, 1) << name.toStdString();
+    for (const char* shown : {"T2", "T3", "B3"}) EXPECT_EQ(painted[shown], 1) << shown;
+    for (const auto& [name, times] : painted) EXPECT_LE(times, 1) << name.toStdString();
   }
 }
 
