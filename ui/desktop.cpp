@@ -3,12 +3,8 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
-#include <sys/stat.h>
 #include <xcb/xcb.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
@@ -30,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "module.h"
 #include "waylandactivation.h"
 
 namespace brv {
@@ -355,26 +352,9 @@ constexpr int kRefusalCheckMs = 1000;
 // every X11 start: with it and libffi loaded, the peak at the first frame
 // was 0.13 MB higher (Xvfb and openbox, 11 starts; no time measurable).
 BrvWaylandActivateEntry WaylandModule(QString* why) {
-  static BrvWaylandActivateEntry entry = nullptr;
-  if (entry != nullptr) return entry;
-  const QString here = QCoreApplication::applicationDirPath();
-  for (const QString& folder : {here, QDir::cleanPath(here + QStringLiteral("/" BRV_MODULE_RELDIR))}) {
-    const QString file = folder + QStringLiteral("/" BRV_WAYLAND_MODULE_FILE);
-    struct stat st {};
-    // Loading opens the file and would wait on a FIFO for ever.
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    QLibrary library(file);
-    if (!library.load()) {
-      *why = library.errorString();
-      return nullptr;
-    }
-    entry = reinterpret_cast<BrvWaylandActivateEntry>(library.resolve(BRV_WAYLAND_ACTIVATE_ENTRY));
-    if (entry == nullptr) *why = file + QStringLiteral(" has no " BRV_WAYLAND_ACTIVATE_ENTRY);
-    return entry;
-  }
-  *why = QStringLiteral(BRV_WAYLAND_MODULE_FILE " is a regular file in neither ") + here +
-         QStringLiteral(" nor its " BRV_MODULE_RELDIR);
-  return nullptr;
+  static QLibrary library;
+  return reinterpret_cast<BrvWaylandActivateEntry>(
+      ModuleSymbol(library, BRV_WAYLAND_MODULE_FILE, BRV_WAYLAND_ACTIVATE_ENTRY, why));
 }
 
 // Hands the second start's activation token to the compositor for our

@@ -4,24 +4,14 @@
 // CUPS loaded at start the first frame came 21 to 24 ms later (of 50 to 65).
 #include "printing.h"
 
-#include <sys/stat.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLibrary>
-#include <QStringList>
 #include <cstdio>
 
 #include "brvprint.h"
+#include "module.h"
 
 namespace brv {
 namespace {
-
-QStringList ModuleFolders() {
-  const QString here = QCoreApplication::applicationDirPath();
-  return {here, QDir::cleanPath(here + QStringLiteral("/" BRV_PRINT_MODULE_RELDIR))};
-}
 
 QLibrary& Library() {
   static QLibrary library;
@@ -30,40 +20,8 @@ QLibrary& Library() {
 
 // The module's entry point, or nullptr with the reason in *why.
 BrvPrintEntry LoadEntry(QString* why) {
-  QLibrary& library = Library();
-  static BrvPrintEntry entry = nullptr;
-  if (entry) return entry;
-  const QStringList folders = ModuleFolders();
-  QString file;
-  QString notAFile;
-  for (const QString& folder : folders) {
-    const QString candidate = folder + QStringLiteral("/" BRV_PRINT_MODULE_FILE);
-    struct stat st {};
-    if (::stat(QFile::encodeName(candidate).constData(), &st) != 0) continue;
-    // Loading opens the file and waits on a FIFO for ever: only a regular
-    // file is a module.
-    if (!S_ISREG(st.st_mode)) {
-      if (notAFile.isEmpty()) notAFile = candidate + QStringLiteral(" is not a regular file");
-      continue;
-    }
-    file = candidate;
-    break;
-  }
-  if (file.isEmpty()) {
-    *why = !notAFile.isEmpty() ? notAFile
-                               : QStringLiteral(BRV_PRINT_MODULE_FILE " is in none of: ") +
-                                     folders.join(QStringLiteral(", "));
-    return nullptr;
-  }
-  library.setFileName(file);
-  if (!library.load()) {
-    *why = library.errorString();
-    return nullptr;
-  }
-  entry = reinterpret_cast<BrvPrintEntry>(library.resolve(BRV_PRINT_ENTRY));
-  // Qt gives no reason here; the missing name is the reason.
-  if (!entry) *why = file + QStringLiteral(" has no " BRV_PRINT_ENTRY);
-  return entry;
+  return reinterpret_cast<BrvPrintEntry>(
+      ModuleSymbol(Library(), BRV_PRINT_MODULE_FILE, BRV_PRINT_ENTRY, why));
 }
 
 const char* MessageOf(PrintStatus status) {
