@@ -38,6 +38,18 @@ def copy_intro(path):
     shutil.copy2(WINDOW_MODULE, os.path.join(os.path.dirname(path), os.path.basename(WINDOW_MODULE)))
 
 
+def _proc_state(pid, task=None):
+    """A process's (or thread's) name, state and the kernel call it waits in."""
+    base = "/proc/%d" % pid + ("/task/%s" % task if task else "")
+    try:
+        stat = _read(base + "/stat")
+        wchan = _read(base + "/wchan")
+    except OSError as e:
+        return "gone (%s)" % e.strerror
+    name = stat[stat.find("(") + 1:stat.rfind(")")]
+    return "%s state %s wchan %s" % (name, stat[stat.rfind(")") + 2:].split()[0], wchan or "-")
+
+
 def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -143,9 +155,38 @@ class Program:
                             what="a visible window of pid %d" % self.pid)
         except AssertionError as e:
             state = "running" if self.running() else "exited with %s" % self.proc.returncode
-            raise AssertionError("%s (%s; stderr: %r; windows of the screen: %s)" % (
+            raise AssertionError("%s (%s; stderr: %r; windows of the screen: %s)%s" % (
                 e, state, self.stderr()[-2000:],
-                self.session.xdotool("search", "--name", "", check=False).split())) from None
+                self.session.xdotool("search", "--name", "", check=False).split(),
+                self.hang_report() if self.running() else "")) from None
+
+    def hang_report(self):
+        """What a program that shows no window is doing: its windows' map
+        states, the window manager's state and every thread's stack."""
+        lines = ["", "its windows:"]
+        for wid in self.session.xdotool("search", "--pid", self.pid, check=False).split():
+            info = self.session._run(["xwininfo", "-id", wid], check=False).decode(errors="replace")
+            lines += ["  " + wid + " " + " ".join(
+                l.strip() for l in info.splitlines() if "Map State" in l or "xwininfo:" in l)]
+        for server in self.session._servers:
+            lines.append("server %s: %s" % (server.args[0], _proc_state(server.pid)))
+        lines.append("threads:")
+        try:
+            tasks = sorted(os.listdir("/proc/%d/task" % self.pid))
+        except OSError:
+            tasks = []
+        lines += ["  %s %s" % (task, _proc_state(self.pid, task)) for task in tasks]
+        if shutil.which("gdb"):
+            try:
+                stacks = subprocess.run(
+                    ["gdb", "-p", str(self.pid), "-batch", "-nx", "-ex", "set pagination off",
+                     "-ex", "set print frame-arguments none", "-ex", "thread apply all bt 20"],
+                    capture_output=True, text=True, timeout=90).stdout
+                lines += ["stacks:"] + [l for l in stacks.splitlines()
+                                        if l.startswith(("Thread ", "#"))]
+            except subprocess.TimeoutExpired:
+                lines.append("stacks: gdb did not answer within 90 s")
+        return "\n".join(lines)
 
 
 class XSession:
