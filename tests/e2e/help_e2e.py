@@ -99,17 +99,17 @@ class HelpInSession(harness.SessionTest):
         self.assertEqual(p.wait(10), 0)
         return size
 
-    def intro_shot(self, args):
+    def intro_shot(self, args, name="shot.png"):
         """The window's size and a screenshot of it once it has painted."""
         p = self.x.start_intro(args, cwd=self.pages)
         wid = p.window()
         harness.wait_for(lambda: self.x.frame_extents(wid) != (0, 0, 0, 0), 5, what="frame")
-        shots = [self.x.screenshot(wid, "shot.png")]
+        shots = [self.x.screenshot(wid, name)]
 
         def settled():
             # Two equal shots of a window that has not painted yet are one
             # flat colour: that is not settled.
-            shots.append(self.x.screenshot(wid, "shot.png"))
+            shots.append(self.x.screenshot(wid, name))
             return shots[-1].pixels == shots[-2].pixels and not shots[-1].one_colour()
         harness.wait_for(settled, 15, interval=0.1, what="the window to settle")
         size = self.x.geometry(wid)[2:]
@@ -148,10 +148,12 @@ class HelpInSession(harness.SessionTest):
         ]
         for args in cases:
             with self.subTest(args=args):
-                size, shot = self.intro_shot(args)
-                plain_size, plain = self.intro_shot(["x"] + args[1:])
+                size, shot = self.intro_shot(args, "option.png")
+                plain_size, plain = self.intro_shot(["x"] + args[1:], "plain.png")
                 self.assertEqual(size, plain_size)
-                self.assertTrue(shot.pixels == plain.pixels, "the window looks different")
+                if shot.pixels != plain.pixels:
+                    self.fail("the window looks different: %s against %s" % (
+                        self.x.keep(shot), self.x.keep(plain)))
         # The style sheet's page file was read as one.
         self.assertGreater(self.intro_height(["x", "styled.ini"]), DEFAULT_HEIGHT + 60)
 
