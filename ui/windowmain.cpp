@@ -158,6 +158,8 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   icon.addPixmap(brv::OwnKeyedPixmap(QStringLiteral(":/brv/mainicon32.bmp")));
   QApplication::setWindowIcon(icon);
 
+  // The window's first font: from here on Qt reads fonts through fontconfig.
+  warmUp.wait();
   brv::TfrmHelp frmHelp(std::move(args));
   brv::AskForFrame(&frmHelp);
   brv::ComeForwardServer server;
