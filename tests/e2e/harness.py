@@ -23,7 +23,7 @@ WINDOW_MODULE = os.path.join(BUILD, "ui", "libbrvwindow.so")
 PAGES_TOOL = os.path.join(BUILD, "cli", "brvintro-pages")
 SAMPLES = os.path.join(SOURCE, "samples")
 
-REQUIRED_TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import", "convert"]
+REQUIRED_TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xmessage", "import", "convert"]
 
 
 def require_tools():
@@ -59,6 +59,14 @@ def wait_for(predicate, timeout=10.0, interval=0.02, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def _poll(predicate, timeout, interval=0.02):
+    """predicate's first true value within timeout, or None."""
+    try:
+        return wait_for(predicate, timeout, interval)
+    except AssertionError:
+        return None
 
 
 def write_bmp(path, width, height, rgb=(192, 48, 48)):
@@ -221,6 +229,11 @@ class XSession:
             wait_for(lambda: b"window id" in self._run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                 15, what="the window manager")
+            try:
+                self._wait_until_managing()
+            except BaseException:
+                self.close()
+                raise
         if session_bus:
             try:
                 self._start_session_bus()
@@ -228,6 +241,27 @@ class XSession:
                 self.close()
                 raise
         self.screen_width, self.screen_height = (int(v) for v in screen.split("x")[:2])
+
+    def _wait_until_managing(self):
+        """openbox names itself before it has settled: a window mapped in
+        between is never shown (3 of 72 sessions under load, the program
+        idle and the window still unmapped). Ready once it has shown a new
+        window; a probe it lost is replaced."""
+        for attempt in range(5):
+            name = "brv-probe-%d" % attempt
+            probe = subprocess.Popen(["xmessage", "-name", name, "probe"], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                shown = _poll(lambda: self._run(["xdotool", "search", "--onlyvisible", "--classname", name],
+                                                check=False).strip(), 2)
+            finally:
+                probe.kill()
+                probe.wait()
+            if shown:
+                wait_for(lambda: not self._run(["xdotool", "search", "--classname", name], check=False).strip(),
+                         5, what="the probe window to go")
+                return
+        raise AssertionError("the window manager showed none of five new windows")
 
     def _start_session_bus(self):
         read_end, write_end = os.pipe()
