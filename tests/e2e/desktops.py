@@ -296,7 +296,21 @@ class XvfbDesktop(X11Desktop):
         self.after_ready()
 
     def after_ready(self):
-        pass
+        # openbox names itself before it has settled, and a window mapped in
+        # between is never shown: ready once it has taken on a new window.
+        self.probe(lambda w: True, "took on")
+
+    def probe(self, ready, what):
+        """Maps probe windows until one is taken on and `ready(window)`."""
+        for _ in range(5):
+            probe = self.start("probe", ["xmessage", "probe"])
+            done = _wait(lambda: (w := self.window("xmessage")) and ready(w), 3)
+            probe.terminate()
+            probe.wait(5)
+            _wait(lambda: self.window("xmessage") is None, 5)
+            if done:
+                return
+        raise Unavailable("%s %s no new window" % (self.name, what))
 
 
 class Openbox(XvfbDesktop):
@@ -320,15 +334,7 @@ class Xfwm4(XvfbDesktop):
     def after_ready(self):
         # It names itself before it has settled, and a window mapped in
         # between may lose the focus: ready once it has focused a window.
-        for _ in range(5):
-            probe = self.start("probe", ["xmessage", "probe"])
-            focused = _wait(lambda: (w := self.window("xmessage")) and w.focus, 3)
-            probe.terminate()
-            probe.wait(5)
-            _wait(lambda: self.window("xmessage") is None, 5)
-            if focused:
-                return
-        raise Unavailable("xfwm4 focused no new window")
+        self.probe(lambda w: w.focus, "focused")
 
 
 class Fluxbox(XvfbDesktop):
