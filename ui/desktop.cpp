@@ -33,8 +33,9 @@ namespace brv {
 
 namespace {
 
-// QT_LOGGING_RULES="brvintro.desktop.debug=true" tells what the desktop did.
-Q_LOGGING_CATEGORY(lcDesktop, "brvintro.desktop")
+// QT_LOGGING_RULES="brvintro.desktop.debug=true" tells what the desktop did;
+// without it, nothing.
+Q_LOGGING_CATEGORY(lcDesktop, "brvintro.desktop", QtInfoMsg)
 
 // How long a window manager that answers _NET_REQUEST_FRAME_EXTENTS takes,
 // counted from the request: openbox and xfwm4 answer within a millisecond
