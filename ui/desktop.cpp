@@ -284,6 +284,27 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   timer->start(kFramePollStep.count());
 }
 
+// How long a window manager may take to map the window before its request
+// counts as dropped, and how many requests are made in all: new windows
+// came up within 0.5 s of openbox naming itself (96 sessions under load).
+constexpr auto kMapAnswerBound = std::chrono::milliseconds(1000);
+constexpr int kMapRequests = 5;
+
+// Whether the window is unmapped and no window manager has taken it on:
+// every manager sets WM_STATE on the windows it manages, minimised ones too.
+bool MapDropped(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_get_window_attributes_cookie_t asked = xcb_get_window_attributes(c, window);
+  const xcb_get_property_cookie_t state =
+      xcb_get_property(c, 0, window, Atom(c, "WM_STATE"), XCB_ATOM_ANY, 0, 1);
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, asked, nullptr);
+  xcb_get_property_reply_t* property = xcb_get_property_reply(c, state, nullptr);
+  const bool dropped = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_UNMAPPED &&
+                       property != nullptr && property->type == XCB_ATOM_NONE;
+  std::free(attributes);
+  std::free(property);
+  return dropped;
+}
+
 // When AskForFrame asked, as a property of the window (steady clock, ns).
 constexpr const char* kFrameAskedAt = "brvFrameAskedAt";
 
@@ -394,6 +415,24 @@ void CentreByFrame(QWidget* window) {
   if (expected.frame || !expected.toldLater) return;
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);
+}
+
+void MapAgainIfDropped(QWidget* window) {
+  xcb_connection_t* c = X11Connection();
+  if (c == nullptr || !StartWindowManager(c).running) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  auto* timer = new QTimer(window);
+  QObject::connect(timer, &QTimer::timeout, window, [=, requests = 1]() mutable {
+    if (window->isVisible() && MapDropped(c, id) && requests < kMapRequests) {
+      qCDebug(lcDesktop, "the window manager dropped the window's map request: asking again");
+      xcb_map_window(c, id);
+      xcb_flush(c);
+      ++requests;
+      return;
+    }
+    timer->deleteLater();
+  });
+  timer->start(static_cast<int>(kMapAnswerBound.count()));
 }
 
 void ResizeKeepingCorner(QWidget* window, const QSize& size) {

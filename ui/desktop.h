@@ -47,6 +47,12 @@ void NameIcon(QWidget* window, const QString& name);
 // waits for it.
 void AskForFrame(QWidget* window);
 
+// Once `window` has been shown: maps it again while no window manager has
+// taken it on. openbox names itself before it has settled and drops the
+// request to map a window made meanwhile; the window would stay unmapped
+// for good.
+void MapAgainIfDropped(QWidget* window);
+
 // The line to tell the user at start where the window cannot be asked to
 // stay above the others (natively on Wayland, or an X11 window manager
 // without _NET_WM_STATE_ABOVE), or nullptr where it can.

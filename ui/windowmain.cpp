@@ -170,6 +170,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
                    });
   frmHelp.show();
   brv::MakeShownFonts(&frmHelp);
+  brv::MapAgainIfDropped(&frmHelp);
   if (const char* notice = brv::KeepAboveNotice()) std::fputs(notice, stderr);
   QApplication::exec();
   // A print stuck with a print server that never answers is abandoned, not

@@ -212,5 +212,24 @@ class NoWindowManagerTest(harness.unittest.TestCase):
             self.assertEqual(x.geometry(wid)[:2], ((1024 - 549) // 2, (768 - 540) // 2))
 
 
+class DroppedMapTest(harness.unittest.TestCase):
+    """A window manager that drops the window's first map request, as openbox
+    does while it settles: the intro asks again and comes up."""
+
+    def test_shown_although_the_first_map_request_was_dropped(self):
+        with harness.XSession(window_manager=False) as x:
+            wm = x.start([os.path.join(harness.BUILD, "tests", "e2e", "droppingwm")])
+            harness.wait_for(lambda: "ready" in open(wm.out_path).read(), 10, what="the window manager")
+            p = x.start_intro()
+            wid = p.window(timeout=10)
+            requests = open(wm.out_path).read().split()
+            self.assertEqual(requests[1:3], ["dropped", hex(int(wid))], requests)
+            self.assertIn("mapped", requests)
+            shot = x.screenshot_when(wid, lambda s: not s.one_colour())
+            self.assertFalse(shot.one_colour(), "the window did not paint")
+            # It offers no keep-above state; nothing else is said.
+            self.assertEqual([l for l in p.stderr().splitlines() if "_NET_WM_STATE_ABOVE" not in l], [])
+
+
 if __name__ == "__main__":
     harness.main()
