@@ -1,7 +1,8 @@
 """The real intro window in a real X server with a window manager: it starts on
 its start page, centred with that page's height and kept above; Enter, Next
 and Backspace change the page; Escape, Alt+F4 and the close box end it with
-exit code 0."""
+exit code 0. Without a window manager it centres by its own size, and under
+one that drops its first map request it still comes up."""
 
 import os
 import re
@@ -219,10 +220,11 @@ class DroppedMapTest(harness.unittest.TestCase):
     def test_shown_although_the_first_map_request_was_dropped(self):
         with harness.XSession(window_manager=False) as x:
             wm = x.start([os.path.join(harness.BUILD, "tests", "e2e", "droppingwm")])
-            harness.wait_for(lambda: "ready" in open(wm.out_path).read(), 10, what="the window manager")
+            said = lambda: harness._read(wm.out_path)  # noqa: E731
+            harness.wait_for(lambda: "ready" in said(), 10, what="the window manager")
             p = x.start_intro()
             wid = p.window(timeout=10)
-            requests = open(wm.out_path).read().split()
+            requests = said().split()
             self.assertEqual(requests[1:3], ["dropped", hex(int(wid))], requests)
             self.assertIn("mapped", requests)
             shot = x.screenshot_when(wid, lambda s: not s.one_colour())
