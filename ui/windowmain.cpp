@@ -118,9 +118,11 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // One malloc arena for all threads, set before the first thread starts. In
   // arenas of their own, what the warm-up thread's font work and Qt's
   // display and bus threads free is kept apart from the rest: 0.25 MB more
-  // memory at the first frame. The first frame's time with one arena against
-  // one per thread: 0.996 in 25 alternated starts, 1.01 in 41 once the
-  // warm-up did more; both within the noise.
+  // memory at the first frame. The time it costs: QApplication takes 17.5 ms
+  // instead of 15.7 ms beside the warm-up's fontconfig work (medians of 31
+  // alternated starts); the first frame's ratio to the plain label moved
+  // between 1.04 and 1.13 from run to run on the same binary, so the
+  // difference there is within the noise.
   mallopt(M_ARENA_MAX, 1);
   brv::ChoosePlatformForThisProcess();
   std::vector<HeldMessage> held;
