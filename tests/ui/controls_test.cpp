@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "checkbox.h"
 #include "fonts.h"
 #include "gradienttitle.h"
 #include "handcursor.h"
 #include "imagebutton.h"
+#include "keycolour.h"
 #include "measure.h"
 #include "ownimage.h"
 #include "picturebox.h"
@@ -606,6 +608,87 @@ TEST(PictureBox, TakesThePicturesExactSize) {
   box.setPicture(pic);
   box.clear();
   EXPECT_EQ(box.size(), QSize(0, 0));
+}
+
+// The key colour rule without a shortcut: an ARGB32 copy with each pixel of
+// exactly the bottom-left pixel's colour cleared, then in the format asked.
+QImage KeyedByTheRule(const QImage& image, QImage::Format format) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = out.pixel(0, out.height() - 1);
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x)
+      if (out.pixel(x, y) == key) out.setPixel(x, y, 0);
+  return out.convertToFormat(format);
+}
+
+// Every pixel format our bitmaps decode to, and a few Qt converts first,
+// keyed alike in both formats asked; the caller's own image is left as it was.
+TEST(KeyColour, EveryPixelFormatIsKeyedAsTheRuleKeysIt) {
+  QImage rgb(5, 3, QImage::Format_RGB32);
+  rgb.fill(qRgb(255, 255, 255));
+  rgb.setPixel(1, 1, qRgb(200, 10, 10));
+  rgb.setPixel(3, 1, qRgb(254, 255, 255));  // near the key, not it
+  // An RGB32 pixel whose alpha byte is not set is still the key colour.
+  reinterpret_cast<QRgb*>(rgb.scanLine(0))[4] = 0x00FFFFFF;
+
+  QImage alpha(4, 3, QImage::Format_ARGB32);
+  alpha.fill(qRgba(0, 255, 0, 255));
+  alpha.setPixel(1, 0, qRgba(255, 0, 0, 128));  // half transparent: premultiplied
+  alpha.setPixel(2, 0, qRgba(0, 255, 0, 128));  // the key's colour at another alpha
+  alpha.setPixel(3, 2, qRgba(10, 20, 30, 0));
+
+  // Two entries of the key's colour, and a pixel beyond the table's end.
+  QImage palette(6, 2, QImage::Format_Indexed8);
+  palette.setColorTable({qRgb(0, 0, 128), qRgb(9, 9, 9), qRgb(0, 0, 128), qRgb(255, 255, 0)});
+  const uchar indices[2][6] = {{0, 1, 2, 3, 7, 1}, {2, 3, 3, 0, 1, 1}};
+  for (int y = 0; y < 2; ++y) std::copy(indices[y], indices[y] + 6, palette.scanLine(y));
+
+  QImage clearPalette = palette.copy();
+  clearPalette.setColorTable({qRgba(0, 0, 128, 255), qRgba(90, 9, 9, 100), qRgba(0, 0, 0, 0), qRgb(1, 2, 3)});
+
+  QImage grey(3, 3, QImage::Format_Indexed8);  // no table at all
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) grey.scanLine(y)[x] = static_cast<uchar>(x * 100 + y);
+  grey.scanLine(2)[2] = 2;
+
+  QImage mono(9, 2, QImage::Format_Mono);
+  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mono.fill(0);
+  mono.setPixel(3, 0, 1);
+  mono.setPixel(8, 1, 1);
+
+  QImage rgb888 = rgb.convertToFormat(QImage::Format_RGB888);
+  QImage one(1, 1, QImage::Format_RGB32);
+  one.fill(qRgb(1, 2, 3));
+
+  const struct {
+    const char* name;
+    QImage image;
+  } cases[] = {{"RGB32", rgb},   {"ARGB32", alpha},    {"palette", palette}, {"palette with alpha", clearPalette},
+               {"grey", grey},   {"mono", mono},       {"RGB888", rgb888},   {"one pixel", one}};
+  for (const auto& c : cases) {
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+      SCOPED_TRACE(std::string(c.name) + (format == QImage::Format_ARGB32 ? ", ARGB32" : ", premultiplied"));
+      const QImage before = c.image.copy();
+      const QImage keyed = WithKeyColourTransparent(c.image, format);
+      const QImage expected = KeyedByTheRule(c.image, format);
+      ASSERT_EQ(keyed.format(), format);
+      ASSERT_EQ(keyed.size(), c.image.size());
+      for (int y = 0; y < keyed.height(); ++y) {
+        const auto* got = reinterpret_cast<const QRgb*>(keyed.constScanLine(y));
+        const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) EXPECT_EQ(got[x], want[x]) << x << ", " << y;
+      }
+      EXPECT_EQ(qAlpha(keyed.pixel(0, keyed.height() - 1)), 0);
+      // Compared byte for byte: Qt's comparison looks the palette's pixels up.
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(c.image.constBits()), c.image.sizeInBytes()),
+                QByteArray(reinterpret_cast<const char*>(before.constBits()), before.sizeInBytes()))
+          << "the caller's image changed";
+      // Handed over, the same pixels come back.
+      EXPECT_TRUE(WithKeyColourTransparent(c.image.copy(), format) == keyed);
+    }
+  }
+  EXPECT_TRUE(WithKeyColourTransparent(QImage()).isNull());
 }
 
 // ---- check box --------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "picturebox.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "keycolour.h"
 
@@ -8,14 +9,18 @@ namespace brv {
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
-void PictureBox::setPicture(const QImage& picture) {
-  const QImage keyed = WithKeyColourTransparent(picture);
+void PictureBox::setPicture(QImage picture) {
+  // Premultiplied, the pixmap takes the pixels as they are: a picture handed
+  // over lives once, not as decode, keyed copy and pixmap at once.
+  QImage keyed = WithKeyColourTransparent(std::move(picture), QImage::Format_ARGB32_Premultiplied);
   // A file decoded again with the same pixels is not drawn again.
   if (!keyed.isNull() && !shown_.isNull() && shown_.size() == keyed.size()) {
     const QImage now = shown_.toImage();
     if (now == keyed.convertToFormat(now.format())) return;
   }
-  setShown(keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed));
+  // The bottom-left pixel is always cleared, so the pixmap keeps its alpha
+  // without looking for a transparent pixel first.
+  setShown(keyed.isNull() ? QPixmap() : QPixmap::fromImage(std::move(keyed), Qt::NoOpaqueDetection));
 }
 
 void PictureBox::setShown(const QPixmap& shown) {

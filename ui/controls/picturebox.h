@@ -13,8 +13,9 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent = nullptr);
 
-  // Takes the picture's exact size (0 x 0 for an empty picture).
-  void setPicture(const QImage& picture);
+  // Takes the picture's exact size (0 x 0 for an empty picture). A picture
+  // moved in is keyed in place.
+  void setPicture(QImage picture);
   void clear() { setPicture(QImage()); }
   QSize pictureSize() const { return shown_.size(); }
   // The picture as drawn, and the same given again (by another box).
