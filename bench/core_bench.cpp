@@ -1,4 +1,4 @@
-// Showing the last page of a page file, against reading that file once.
+// Showing the last page of a page file, against one streamed pass over it.
 //
 // The page file is made here (any size); the page shown is its last section,
 // so the reading has to pass everything before it. The window is a stand-in
@@ -12,15 +12,14 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,6 +30,7 @@
 #include "form.h"
 #include "modelwindow.h"
 #include "pagefile.h"
+#include "profile.h"
 
 namespace {
 
@@ -144,24 +144,25 @@ void BM_ReadLastPage(benchmark::State& state) {
   CountReads(state, f, before, overhead);
 }
 
-// The floor: the whole file into memory with plain system calls.
-void BM_ReadFileOnce(benchmark::State& state) {
+// The floor: one streamed pass that reads every byte and looks at each once,
+// as fast as that goes here: pieces of the reader's size read into one
+// buffer, each searched whole by the C library's block search for a byte no
+// page file of ours holds. (A buffer of the file's size, taken fresh each
+// time, took 33 ms of 64 MB for its page faults where this takes 7.)
+void BM_StreamFileOnce(benchmark::State& state) {
   const PageFile f = MakePageFile(state.range(0));
   const std::int64_t overhead = ReadBytesOverhead();
   const std::int64_t before = ReadBytes();
+  std::vector<char> piece(brv::ProfileFile::kPieceSize);
   for (auto _ : state) {
     const brv::Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    ::fstat(fd.get(), &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<char[]> bytes(new char[size]);  // not cleared: the read fills it
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::read(fd.get(), bytes.get() + got, size - got);
+    std::size_t seen = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
       if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+      seen += std::memchr(piece.data(), '\x01', static_cast<std::size_t>(n)) == nullptr ? 1 : 0;
     }
-    benchmark::DoNotOptimize(bytes.get());
+    benchmark::DoNotOptimize(seen);
   }
   CountReads(state, f, before, overhead);
 }
@@ -169,7 +170,7 @@ void BM_ReadFileOnce(benchmark::State& state) {
 void Register() {
   for (auto* b : {benchmark::RegisterBenchmark("ShowLastPage", BM_ShowLastPage),
                   benchmark::RegisterBenchmark("ReadLastPage", BM_ReadLastPage),
-                  benchmark::RegisterBenchmark("ReadFileOnce", BM_ReadFileOnce)}) {
+                  benchmark::RegisterBenchmark("StreamFileOnce", BM_StreamFileOnce)}) {
     for (const std::int64_t size : g_sizes) b->Arg(size);
     b->Unit(benchmark::kMicrosecond);
     if (g_smoke) b->Iterations(1);
