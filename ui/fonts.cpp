@@ -24,18 +24,6 @@ void InstallFontSubstitutes() {
     QFont::insertSubstitution(QString::fromLatin1(named), QString::fromLatin1(installed));
 }
 
-void WarmFontFallbacks() {
-  // Qt keeps the fallbacks by the face asked for, whatever the size or the
-  // weight. Measured in Xvfb with openbox (61 alternated starts): the main
-  // thread makes the shown fonts in 1.6 ms instead of 2.8 ms (it ran 8.1M
-  // fewer instructions to its first frame, of 63M); this thread is done
-  // before the accessibility bus answers, and the peak memory is the same.
-  // Under openbox that time falls while the window is mapped, so there the
-  // first frame is not measurably sooner.
-  for (const auto& [named, installed] : kSubstitutes)
-    QFontMetrics(QFont(QString::fromLatin1(named))).height();
-}
-
 void MakeShownFonts(const QWidget* window) {
   // Qt keeps the fonts it made by thread, so the warm-up thread cannot make
   // these. Measured in Xvfb with openbox, three runs of 61 alternated

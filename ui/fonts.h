@@ -8,11 +8,6 @@ namespace brv {
 // metric-compatible faces installed here before any widget is created.
 void InstallFontSubstitutes();
 
-// Has Qt look up the match and the fallback faces of each face the window
-// description names (after InstallFontSubstitutes). Qt keeps the fallbacks
-// for every thread, so the warm-up thread does this for the main thread.
-void WarmFontFallbacks();
-
 // Has Qt make, on this thread, the font of each shown widget of `window`
 // that sets its text in a font of its own, so that the first paint finds
 // them made. Called once the window is shown: while the window manager

@@ -128,8 +128,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   std::vector<HeldMessage> held;
   heldMessages = &held;
   qtHandler = qInstallMessageHandler(HoldWhileConnecting);
-  // Made after the warm-up starts and destroyed after it has ended: the
-  // warm-up's Qt part runs while the application object exists.
+  // Made while the warm-up reads fontconfig's configuration.
   std::optional<QApplication> app;
   brv::StartWarmUp warmUp;
   std::optional<ConnectWatch> watch(std::in_place);
@@ -149,7 +148,6 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
   brv::InstallFontSubstitutes();
-  warmUp.FontsMayBeListed();
   // The accessibility bridge is made on the first question to it, and its
   // connection to the session bus waits: asked now, that wait passes while
   // the warm-up works.
