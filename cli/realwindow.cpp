@@ -34,10 +34,22 @@ void EnsureQtApplication() {
   brv::InstallFontSubstitutes();
 }
 
+void WindowEnd::operator()(brv::TfrmHelp* window) const {
+  // Its queued calls (the error report of a picture that stopped the page)
+  // are for a window on the screen: they go. What else showing left (polish,
+  // layout, repaint) is done, as an event loop would: left queued, it piles
+  // up with each window and every later window's end searches all of it.
+  // check on 4,000 sections took 2.8 s instead of 0.85 s, on 16,000 33 s
+  // instead of 3.4 s.
+  QCoreApplication::removePostedEvents(window, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents();
+  delete window;
+}
+
 OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read, bool ticked) {
   EnsureQtApplication();
   OpenedPage opened;
-  opened.window = std::make_unique<brv::TfrmHelp>(std::vector<std::string>{std::to_string(n), file});
+  opened.window.reset(new brv::TfrmHelp(std::vector<std::string>{std::to_string(n), file}));
   opened.window->readPagesFrom(read);
   opened.window->SetDontShowChecked(ticked);  // silent: nothing is written
   opened.window->show();                      // FormShow: the start page

@@ -18,8 +18,13 @@ void EnsureQtApplication();
 // user's own settings file has it, so pictures are the same everywhere.
 // `error` is the message the window caught from the start page (a picture
 // that stopped it; the page shows as far as it was placed), or empty.
+// Ends a window of the tool's: the events it left queued, which no event
+// loop here ever handles, go with it.
+struct WindowEnd {
+  void operator()(brv::TfrmHelp* window) const;
+};
 struct OpenedPage {
-  std::unique_ptr<brv::TfrmHelp> window;
+  std::unique_ptr<brv::TfrmHelp, WindowEnd> window;
   std::string error;
 };
 OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileFile* read = nullptr,
