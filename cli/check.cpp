@@ -74,14 +74,17 @@ void ReportJson(const std::string& name, std::size_t pages, const std::vector<Fi
 
 }  // namespace
 
+std::string Summary(std::size_t pages, const std::vector<Finding>& findings) {
+  const Counts c = CountOf(findings);
+  return Plural(c.errors, "error") + ", " + Plural(c.warnings, "warning") +
+         (c.notes > 0 ? ", " + Plural(c.notes, "note") : std::string()) + " in " + Plural(pages, "page");
+}
+
 void ReportText(const std::string& name, std::size_t pages, const std::vector<Finding>& findings, bool strict,
                 std::ostream& out) {
   for (const Finding& f : findings) out << FormatFinding(name, f) << "\n";
-  const Counts c = CountOf(findings);
-  out << Plural(c.errors, "error") << ", " << Plural(c.warnings, "warning")
-      << (c.notes > 0 ? ", " + Plural(c.notes, "note") : std::string()) << " in " << Plural(pages, "page")
-      << "\n";
-  if (strict && c.warnings > 0) out << "the warnings fail the check (--strict)\n";
+  out << Summary(pages, findings) << "\n";
+  if (strict && CountOf(findings).warnings > 0) out << "the warnings fail the check (--strict)\n";
 }
 
 int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostream&) {

@@ -12,6 +12,9 @@ struct PageSet;
 // Every problem of the page file, in the order of its lines.
 std::vector<Finding> CheckPages(const PageSet& pages);
 
+// "1 error, 2 warnings in 3 pages", with the notes when there are any.
+std::string Summary(std::size_t pages, const std::vector<Finding>& findings);
+
 // The findings as check prints them, one a line, then the counts.
 void ReportText(const std::string& name, std::size_t pages, const std::vector<Finding>& findings, bool strict,
                 std::ostream& out);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -109,15 +110,60 @@ struct WatchOptions {
   bool ticked = false;
 };
 
-// One round: the findings, and the picture. The files it read.
-std::set<std::string> Round(const WatchOptions& o, std::ostream& out, std::ostream& err) {
+// What tells one finding from another across saves: not its line, which
+// moves when lines are added above it.
+std::tuple<Severity, std::string, std::optional<std::int32_t>, std::string> Identity(const Finding& f) {
+  return {f.severity, f.key, f.page, f.message};
+}
+
+// The findings that are in `a` and not in `b`, counting repeats.
+std::vector<Finding> Without(const std::vector<Finding>& a, const std::vector<Finding>& b) {
+  std::multiset<decltype(Identity(Finding{}))> rest;
+  for (const Finding& f : b) rest.insert(Identity(f));
+  std::vector<Finding> out;
+  for (const Finding& f : a) {
+    const auto it = rest.find(Identity(f));
+    if (it == rest.end()) {
+      out.push_back(f);
+    } else {
+      rest.erase(it);
+    }
+  }
+  return out;
+}
+
+// After the first round only what changed since the last one is listed, in
+// check's format so that an editor still jumps to it.
+void ReportChanges(const std::string& name, std::size_t pages, const std::vector<Finding>& findings,
+                   const std::vector<Finding>& last, std::ostream& out) {
+  const std::vector<Finding> added = Without(findings, last);
+  const std::vector<Finding> fixed = Without(last, findings);
+  if (!added.empty()) out << "new since the last save:\n";
+  for (const Finding& f : added) out << FormatFinding(name, f) << "\n";
+  if (!fixed.empty()) out << "fixed since the last save:\n";
+  for (const Finding& f : fixed) out << FormatFinding(name, f) << "\n";
+  if (added.empty() && fixed.empty()) out << "the same findings as at the last save\n";
+  out << Summary(pages, findings) << "\n";
+}
+
+// One round: the findings, and the picture. The files it read. `last` holds
+// the findings of the round before, if it read the page file.
+std::set<std::string> Round(const WatchOptions& o, std::optional<std::vector<Finding>>& last,
+                            std::ostream& out, std::ostream& err) {
   out << "[" << Now() << "] " << o.file.shown << ", page " << o.page << "\n";
   PageSet pages;
   if (const std::string problem = LoadPageSet(o.file, pages); !problem.empty()) {
     out << o.file.shown << ": error: " << problem << "\n" << std::flush;
+    last.reset();
     return {o.file.full};
   }
-  ReportText(o.file.shown, pages.sections.size(), CheckPages(pages), false, out);
+  std::vector<Finding> findings = CheckPages(pages);
+  if (last) {
+    ReportChanges(o.file.shown, pages.sections.size(), findings, *last, out);
+  } else {
+    ReportText(o.file.shown, pages.sections.size(), findings, false, out);
+  }
+  last = std::move(findings);
   if (!o.output.empty()) {
     OpenedPage opened = OpenPage(o.file.full, o.page, &pages.profile, o.ticked);
     if (!opened.error.empty()) out << "page " << o.page << ": " << opened.error << "\n";
@@ -170,10 +216,11 @@ int RunWatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   out << "watching " << o.file.shown << " and its pictures; Ctrl-C ends\n";
   std::vector<std::pair<std::string, FileState>> seen;
   std::set<std::string> files{o.file.full};
+  std::optional<std::vector<Finding>> last;
   while (stopRequested == 0) {
     const auto before = StatesOf(files);
     if (before != seen) {
-      const std::set<std::string> read = Round(o, out, err);
+      const std::set<std::string> read = Round(o, last, out, err);
       // The files as they were before the round read them: a save during
       // the round shows as a change at the next look.
       seen = read == files ? before : StatesOf(read);

@@ -119,6 +119,28 @@ with tempfile.TemporaryDirectory() as folder:
     t.check("Ctrl-C: last line", w.lines[-1:], ["stopped"])
     t.check("nothing on stderr", w.p.stderr.read(), b"")
 
+    # After the first round only what changed since the last save is
+    # listed, each in check's format; a finding that only moved is no news.
+    def block_since(mark, block):
+        return lambda lines: any(lines[i:i + len(block)] == block for i in range(mark, len(lines)))
+
+    NOTE = 'p.ini:6:4: note: L2: a line that is just "_" shows an underscore; for a blank line write "C,_" (a ' \
+           'prefix, then "_")'
+    save(page, b"[P1]\nNext=two\nL1=Hello\n")
+    w = Watch(["1", "p.ini"], folder)
+    t.check("changes: the first round lists all",
+            w.wait_for(block_since(0, [NEXT_TWO.replace(":3:", ":2:"), "0 errors, 1 warning in 1 page"])), True)
+    for what, data, block in (
+            ("one fixed, one new", b"[P1]\nTitle=New\n\nNext=0\nL1=Hello\nL2=_\n",
+             ["new since the last save:", NOTE, "fixed since the last save:", NEXT_TWO.replace(":3:", ":2:"),
+              "0 errors, 0 warnings, 1 note in 1 page"]),
+            ("a finding moved down", b"[P1]\nTitle=Newer\n\nNext=0\nL1=Hello\n\nL2=_\n",
+             ["the same findings as at the last save", "0 errors, 0 warnings, 1 note in 1 page"])):
+        mark = len(w.lines)
+        save(page, data)
+        t.check(f"changes: {what}", w.wait_for(block_since(mark, block)), True)
+    t.check("changes: Ctrl-C", w.stop(), 0)
+
     # A FIFO or a folder as the page file: said, and still watched.
     os.mkfifo(os.path.join(folder, "fifo.ini"))
     os.mkdir(os.path.join(folder, "folder.ini"))
