@@ -21,6 +21,7 @@ std::vector<Finding> Check(const PageSet& pages) {
   PictureChecks pictures(pages, PaperColour(), out);
   if (CheckEncoding(pages, out)) {
     CheckFile(pages, out);
+    CheckFonts(pages, out);
     for (const auto& [n, index] : pages.sections) {
       const ScannedSection& s = pages.scan.sections[index];
       out.setPage(n);

@@ -7,11 +7,12 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clitest import Checks, bmp, bmp_of, drawn_bmp, paletted_bmp, run  # noqa: E402
+from clitest import ENV, Checks, bmp, bmp_of, drawn_bmp, paletted_bmp, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
 SAMPLES = os.path.abspath(sys.argv[2])
@@ -263,6 +264,106 @@ with tempfile.TemporaryDirectory() as folder:
         code, got, _ = check_bytes(folder, text.encode())
         t.check(f"{what}: findings", got, expected)
         t.check(f"{what}: exit", code, 1 if any(": error: " in e for e in expected) else 0)
+
+# What a page author wrote from the guide, and what check must say of it:
+# (what, page file, files beside it, expected lines).
+NAVY_BOX = (10, 70, 5, 35)  # x from, x to, y from, y to
+
+
+def logo(soft_corners):
+    """A navy box on magenta whose four corner pixels are cut to the ground;
+    with soft corners, the two pixels beside each cut are half navy, half
+    magenta, as anti-aliasing draws them: 8 soft pixels, a small share of
+    the outline."""
+    x0, x1, y0, y1 = NAVY_BOX
+    corners = {(x0, y0), (x1 - 1, y0), (x0, y1 - 1), (x1 - 1, y1 - 1)}
+    beside = {(x + dx, y) for x, y in corners for dx in (1, -1) if x0 <= x + dx < x1} | \
+             {(x, y + dy) for x, y in corners for dy in (1, -1) if y0 <= y + dy < y1}
+
+    def pixel(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1) or (x, y) in corners:
+            return MAGENTA
+        return (128, 0, 192) if soft_corners and (x, y) in beside else NAVY
+    return bmp_of(80, 40, pixel)
+
+
+AUTHOR_ROWS = [
+    ("a logo with soft corners on the key colour", "[P1]\nNext=0\nL1=Logo\nB1=logo.bmp\n", {"logo.bmp": logo(True)},
+     ['p.ini:4:4: warning: picture "logo.bmp": 8 pixels around the drawing are a mix of it and the transparent '
+      'colour #FF00FF, as soft (anti-aliased) edges are, and show on the paper as a fringe of that colour. Draw it '
+      'without anti-aliasing, for example with ImageMagick\'s +antialias before -draw ("convert -size 80x40 '
+      'xc:\'#FF00FF\' +antialias -draw \'...\' logo.bmp"), or on a ground of the paper\'s colour #F2F2F2']),
+    ("the same logo with hard corners", "[P1]\nNext=0\nL1=Logo\nB1=logo.bmp\n", {"logo.bmp": logo(False)}, []),
+    ("a comment after a line's text", "[P1]\nNext=0\nL1=x\nL3=C,Press Next to begin ; or Close\n"
+     "L4=Fish;chips\nTitle=Start  ;  here\n", {},
+     ['p.ini:4:26: warning: L3: a ";" there is text, not the start of a comment: it shows "Press Next to begin ; or '
+      'Close". A comment stands on a line of its own, starting with ";"',
+      'p.ini:6:14: warning: Title: a ";" there is text, not the start of a comment: it shows "Start  ;  here". A '
+      'comment stands on a line of its own, starting with ";"']),
+    ("a blank after a prefix", "[P1]\nNext=0\nL1=x\nL4=@6, The end\nL5=R,\tTotal\nL6=C,_\nL7=@6,_\n[P6]\nNext=0\n"
+     "L1=y\n", {},
+     ['p.ini:4:7: warning: L4: the blank after the prefix "@6," is part of the text and shows, underlined, in front '
+      'of "The end": write "@6,The end"',
+      'p.ini:5:6: warning: L5: the blank after the prefix "R," is part of the text and shows in front of "Total": '
+      'write "R,Total"',
+      'p.ini:8:1: warning: Back leads by default to page 5, which has no section (an empty page)']),
+    ("an underscore alone", "[P1]\nNext=0\nL1=x\nL5=_\nL6=L,_\n", {},
+     ['p.ini:4:4: note: L5: a line that is just "_" shows an underscore; for a blank line write "C,_" (a prefix, '
+      'then "_")']),
+    ("a missing picture in another folder of the tour", "[P1]\nNext=0\nL1=x\nB1=art\\logo.bmp\nL2=y\nB2=tick.bmp\n"
+     "L3=z\nB3=tik.bmp\nL4=w\nB4=art\\gone.bmp\nB5=art\\a.bmp\nB6=art\\b.bmp\nB7=art\\c.bmp\n",
+     {f"art/{n}.bmp": drawn_bmp(8, 8) for n in ("logo", "tick", "a", "b", "c")},
+     ['p.ini:6:4: error: picture file "tick.bmp" is missing (did you mean "art\\tick.bmp"?)',
+      'p.ini:8:4: error: picture file "tik.bmp" is missing (did you mean "art\\tick.bmp"?)',
+      'p.ini:10:4: error: picture file "art\\gone.bmp" is missing']),
+    ("a PNG named .png", "[P1]\nNext=0\nL1=x\nB1=img/photo.png\n", {"img/photo.png": b"\x89PNG\r\n\x1a\n" + bytes(40)},
+     ['p.ini:4:4: error: The picture file "img/photo.png" is not a valid bitmap: it is a PNG file, and pictures must '
+      'be BMP. Convert it, for example with "convert img/photo.png BMP3:img/photo.bmp" (ImageMagick) or by saving it '
+      f'as BMP in an image editor, and name "img/photo.bmp" in B1{STOPS}']),
+    ("a JPEG without an extension, named with a backslash", "[P1]\nNext=0\nL1=x\nB1=R,img\\photo\n",
+     {"img/photo": b"\xff\xd8\xff\xe0" + bytes(40)},
+     ['p.ini:4:6: error: The picture file "img/photo" is not a valid bitmap: it is a JPEG file, and pictures must '
+      'be BMP. Convert it, for example with "convert img/photo BMP3:img/photo.bmp" (ImageMagick) or by saving it '
+      f'as BMP in an image editor, and name "img\\photo.bmp" in B1{STOPS}']),
+]
+for what, text, files, expected in AUTHOR_ROWS:
+    with tempfile.TemporaryDirectory() as folder:
+        for name, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        code, got, _ = check_bytes(folder, text.encode())
+        t.check(f"{what}: findings", got, expected)
+
+# No toolkit noise on stderr, even without XDG_RUNTIME_DIR; a window font
+# that is missing here is said, as every width then differs.
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "p.ini"), "w") as f:
+        f.write("[P1]\nNext=0\nL1=Hello\n")
+    bare = {k: v for k, v in ENV.items() if k != "XDG_RUNTIME_DIR"}
+    r = subprocess.run([TOOL, "check", "p.ini"], cwd=folder, capture_output=True, timeout=120, env=bare)
+    t.check("no XDG_RUNTIME_DIR: output", (r.returncode, r.stdout, r.stderr),
+            (0, b"0 errors, 0 warnings in 1 page\n", b""))
+    # A font configuration that knows one face, not the window's.
+    faces = subprocess.run(["fc-list", "--format", "%{file}\t%{family}\n"], capture_output=True, text=True).stdout
+    other = next((line.split("\t")[0] for line in faces.splitlines()
+                  if "liberation" not in line.lower() and line.split("\t")[0].endswith(".ttf")), None)
+    t.check("a face other than the window's is installed", other is not None, True)
+    fonts = os.path.join(folder, "fonts")
+    os.mkdir(fonts)
+    shutil.copy(other, fonts)
+    with open(os.path.join(folder, "fonts.conf"), "w") as f:
+        f.write(f"<?xml version=\"1.0\"?>\n<fontconfig><dir>{fonts}</dir><cachedir>{fonts}/cache</cachedir>"
+                "</fontconfig>\n")
+    r = subprocess.run([TOOL, "check", "p.ini"], cwd=folder, capture_output=True, timeout=120,
+                       env=dict(bare, FONTCONFIG_FILE=os.path.join(folder, "fonts.conf")))
+    out = r.stdout.decode().splitlines()
+    t.check("fonts missing: said first", out[0].startswith('p.ini: warning: the window\'s fonts are not installed '
+                                                           'here: "liberation sans" ("') if out else False, True)
+    t.check("fonts missing: what it means", "every width and line break check measures differs from the window's"
+            in (out[0] if out else ""), True)
+    t.check("fonts missing: counted", out[-1:], ["0 errors, 1 warning in 1 page"])
+    t.check("fonts missing: stderr", r.stderr, b"")
 
 # A comment after a number makes it no number; the guide's own examples
 # have no such value.

@@ -21,27 +21,26 @@ bool IsPlainFile(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// The file beside a missing one whose name is one or two letters off
-// ("logo.bpm" for "logo.bmp"): the closest, the first in name order.
-std::optional<std::string> NearName(const std::string& onDisk) {
-  const fs::path wanted(onDisk);
-  const std::string name = wanted.filename().string();
-  if (name.size() < 3) return std::nullopt;  // every short name is near another
-  const std::size_t most = name.size() < 6 ? 1 : 2;
-  std::optional<std::string> best;
-  std::size_t bestDistance = most + 1;
+// A name one or two letters off a missing one's ("logo.bpm" for
+// "logo.bmp"), or the same name, in a folder.
+struct NearFile {
+  std::string name;
+  std::size_t distance = 0;
+};
+
+// The closest name in `folder` (the first in name order), no further off
+// than `most`.
+std::optional<NearFile> NearNameIn(const fs::path& folder, const std::string& name, std::size_t most) {
+  std::optional<NearFile> best;
   std::error_code ec;
-  const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     std::error_code ignored;
     if (it->is_directory(ignored)) continue;
     const std::size_t d = EditDistance(name, entry);
-    if (d < bestDistance || (d == bestDistance && best && entry < *best)) {
-      best = entry;
-      bestDistance = d;
-    }
+    if (d > most) continue;
+    if (!best || d < best->distance || (d == best->distance && entry < best->name)) best = NearFile{entry, d};
   }
   return best;
 }
@@ -52,8 +51,20 @@ std::string WithFileName(const std::string& path, const std::string& name) {
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
 }
 
-// Why a picture is missing, when a look around tells.
-std::string MissingMessage(const std::string& path, const std::string& onDisk) {
+// A path named .png, .jpg ... as .bmp; one named .bmp as it is.
+std::string AsBmpName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".bmp";
+  if (SameName(std::string_view(path).substr(dot), ".bmp")) return path;
+  return path.substr(0, dot) + ".bmp";
+}
+
+// Why a picture is missing, when a look around tells: a blank in front of
+// its name, or a file of a near name in its own folder or in another folder
+// the tour's pictures are in.
+std::string MissingMessage(const std::string& path, const std::string& onDisk,
+                           const std::map<std::string, std::string>& tourFolders) {
   std::string message = "picture file " + Quoted(path, 200) + " is missing";
   const std::size_t start = path.find_first_not_of(" \t");
   if (start != 0 && start != std::string::npos) {
@@ -63,8 +74,23 @@ std::string MissingMessage(const std::string& path, const std::string& onDisk) {
     if (brv::FindPicture(path.substr(start))) message += "; " + Quoted(path.substr(start), 200) + " is there";
     return message;
   }
-  if (const auto near = NearName(onDisk))
-    message += " (did you mean " + Quoted(WithFileName(path, *near), 200) + "?)";
+  const fs::path wanted(onDisk);
+  const std::string name = wanted.filename().string();
+  if (name.size() < 3) return message;  // every short name is near another
+  const std::size_t most = name.size() < 6 ? 1 : 2;
+  const fs::path own = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+  std::optional<NearFile> best = NearNameIn(own, name, most);
+  std::string suggestion = best ? WithFileName(path, best->name) : std::string();
+  for (const auto& [folder, written] : tourFolders) {
+    const fs::path there = folder.empty() ? fs::path(".") : fs::path(folder);
+    if (there == own) continue;
+    const std::optional<NearFile> near = NearNameIn(there, name, most);
+    if (near && (!best || near->distance < best->distance)) {
+      best = near;
+      suggestion = written + near->name;
+    }
+  }
+  if (best) message += " (did you mean " + Quoted(suggestion, 200) + "?)";
   return message;
 }
 
@@ -78,6 +104,17 @@ bool FarApart(std::uint32_t a, std::uint32_t b) {
 }
 
 }  // namespace
+
+PictureChecks::PictureChecks(const PageSet& pages, std::uint32_t paper, Findings& out)
+    : pages_(pages), paper_(paper), out_(out) {
+  for (const auto& [n, page] : pages.entries) {
+    for (const brv::PictureEntry& picture : page.Pictures) {
+      if (picture.Path.empty()) continue;
+      tourFolders_.emplace(fs::path(brv::PicturePathOnDisk(picture.Path)).parent_path().string(),
+                           WithFileName(picture.Path, ""));
+    }
+  }
+}
 
 const PictureFacts& PictureChecks::factsOf(const std::string& onDisk) {
   auto it = facts_.find(onDisk);
@@ -122,7 +159,7 @@ void PictureChecks::checkPage(std::int32_t n, const ScannedSection& s) {
     missing_.insert(onDisk);
     if (!fs::path(onDisk).is_absolute() && brv::IsExistingFile(folder + "/" + onDisk))
       besideFile_.insert(onDisk);
-    out_.error(at, MissingMessage(path, onDisk));
+    out_.error(at, MissingMessage(path, onDisk, tourFolders_));
   }
 }
 
@@ -132,10 +169,14 @@ void PictureChecks::checkReadable(int i, const ScannedSection& s, const std::str
   if (!facts.error.empty()) {
     std::string message = facts.error;
     if (!facts.realFormat.empty()) {
+      // Converted under its own name, a file named .png would hold a BMP.
+      const std::string bmp = AsBmpName(onDisk);
       message += ": it is a " + facts.realFormat +
                  " file, and pictures must be BMP. Convert it, for example with \"convert " +
-                 brv::DecodeText(onDisk) + " BMP3:" + brv::DecodeText(onDisk) +
+                 brv::DecodeText(onDisk) + " BMP3:" + brv::DecodeText(bmp) +
                  "\" (ImageMagick) or by saving it as BMP in an image editor";
+      if (bmp != onDisk)
+        message += ", and name " + Quoted(AsBmpName(path), 200) + " in B" + std::to_string(i);
     }
     const std::string item = std::to_string(i);
     out_.error(at, message + ". The page stops here: " +

@@ -18,8 +18,7 @@ struct ScannedSection;
 class PictureChecks {
  public:
   // `paper` is the colour behind the pictures, 0xRRGGBB.
-  PictureChecks(const PageSet& pages, std::uint32_t paper, Findings& out)
-      : pages_(pages), paper_(paper), out_(out) {}
+  PictureChecks(const PageSet& pages, std::uint32_t paper, Findings& out);
 
   // Page n's pictures: missing, a folder, refused by the reader, or shown
   // otherwise than meant.
@@ -43,6 +42,9 @@ class PictureChecks {
   std::set<std::string> pictures_;
   std::set<std::string> missing_;
   std::set<std::string> besideFile_;  // missing here, present beside the page file
+  // The folders the tour's pictures are named in: as on disk ("" for the
+  // current one) -> as first written, with the separator after it.
+  std::map<std::string, std::string> tourFolders_;
 };
 
 }  // namespace brvcli

@@ -32,7 +32,8 @@ struct PictureFacts {
     return error.empty() && all > 0 && shownPixels > 0 && borderKeyPixels * 2 < borderPixels &&
            (all - shownPixels) * 10 >= all;
   }
-  bool hasFringe() const { return fringePixels >= 4 && fringePixels * 5 >= outlinePixels; }
+  // Any soft edge shows, however small its share of the outline.
+  bool hasFringe() const { return fringePixels > 0; }
 };
 
 // Reads the file with the intro's own picture reader and its transparency rule.

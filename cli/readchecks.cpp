@@ -121,6 +121,7 @@ class PageText {
     checkPrefixOrder();
     checkLineLengths();
     checkAmpersands();
+    checkLineHabits();
     const auto from = [this](const PageEdge& e) { return e.from < n_; };
     for (auto e = std::partition_point(pages_.edges.begin(), pages_.edges.end(), from);
          e != pages_.edges.end() && e->from == n_; ++e) {
@@ -264,6 +265,50 @@ class PageText {
     one("Title", page_.Title);
     for (int i = 1; i <= brv::kPageItems; ++i) {
       one(brv::LineKey(i), page_.Lines[static_cast<std::size_t>(i - 1)].Text);
+    }
+  }
+
+  // What authors write on a line expecting it to act as elsewhere, and
+  // what it shows instead.
+  void checkLineHabits() {
+    const auto blankBefore = [](const std::string& text, std::size_t at) {
+      return at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t');
+    };
+    const auto semicolon = [&](const std::string& key, const std::string& text) {
+      for (std::size_t at = text.find(';'); at != std::string::npos; at = text.find(';', at + 1)) {
+        if (!blankBefore(text, at)) continue;
+        out_.warning(PlaceOfText(pages_, s_, key, text, CharacterCount(std::string_view(text).substr(0, at))),
+                     key + ": a \";\" there is text, not the start of a comment: it shows " +
+                         Quoted(text, 200) + ". A comment stands on a line of its own, starting with \";\"");
+        return;
+      }
+    };
+    semicolon("Title", page_.Title);
+    for (int i = 1; i <= brv::kPageItems; ++i) {
+      const std::string name = brv::LineKey(i);
+      const ScannedKey* key = FirstKey(s_, name);
+      if (key == nullptr) continue;
+      const std::string value = readValue(*key);
+      const brv::LineEntry& line = page_.Lines[static_cast<std::size_t>(i - 1)];
+      if (value == "_") {
+        out_.note(PlaceInValue(*key, 0), name +
+                                             ": a line that is just \"_\" shows an underscore; for a blank "
+                                             "line write \"C,_\" (a prefix, then \"_\")");
+        continue;
+      }
+      semicolon(name, line.Text);
+      const bool blankLine = line.Text == " " && !value.empty() && value.back() == '_';
+      if (blankLine || value.size() <= line.Text.size() || line.Text.empty() ||
+          (line.Text[0] != ' ' && line.Text[0] != '\t'))
+        continue;
+      const std::string prefix = value.substr(0, value.size() - line.Text.size());
+      const std::string rest = line.Text.substr(line.Text.find_first_not_of(" \t") == std::string::npos
+                                                    ? line.Text.size()
+                                                    : line.Text.find_first_not_of(" \t"));
+      out_.warning(PlaceOfText(pages_, s_, name, line.Text),
+                   name + ": the blank after the prefix " + Quoted(prefix) +
+                       " is part of the text and shows" + (line.Link > 0 ? ", underlined," : "") +
+                       " in front of " + Quoted(rest, 200) + ": write " + Quoted(prefix + rest, 200));
     }
   }
 

@@ -1,9 +1,11 @@
 #include "realwindow.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 #include "fonts.h"
@@ -13,11 +15,11 @@ namespace brvcli {
 
 namespace {
 
-// The offscreen platform says at every turn that it cannot raise a window or
-// pass on size hints; nothing here needs either, and authors need a clean
-// stderr.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+// The toolkit's own chatter (that XDG_RUNTIME_DIR is not set, that the
+// offscreen platform cannot raise a window) is no news to an author, and
+// the tool says itself what went wrong; only its serious messages pass.
+void QuietToolkit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
@@ -25,7 +27,7 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 
 void EnsureQtApplication() {
   if (QApplication::instance() != nullptr) return;
-  qInstallMessageHandler(QuietOffscreen);
+  qInstallMessageHandler(QuietToolkit);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;
   static char name[] = "brvintro-pages";
@@ -74,6 +76,23 @@ std::uint32_t PaperColour() {
   }
   const std::uint64_t n = std::uint64_t(paper.width()) * paper.height();
   return static_cast<std::uint32_t>((sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
+}
+
+std::vector<std::pair<std::string, std::string>> FontStandIns(const brv::TfrmHelp& window) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::set<QString> seen;
+  for (const QWidget* w : window.findChildren<const QWidget*>()) {
+    const QFont font = w->font();
+    // The face the window asks for, after the substitutes for the faces
+    // its description names.
+    const QStringList substitutes = QFont::substitutes(font.family());
+    const QString wanted = substitutes.isEmpty() ? font.family() : substitutes.first();
+    if (!seen.insert(wanted.toCaseFolded()).second) continue;
+    const QString got = QFontInfo(font).family();
+    if (got.compare(wanted, Qt::CaseInsensitive) != 0)
+      out.emplace_back(wanted.toStdString(), got.toStdString());
+  }
+  return out;
 }
 
 QImage ClientImage(brv::TfrmHelp& window) {

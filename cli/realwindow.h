@@ -3,6 +3,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brvhlp.h"
 
@@ -33,6 +35,10 @@ OpenedPage OpenPage(const std::string& file, std::int32_t n, const brv::ProfileF
 // The mean colour of the paper the window's pages lie on, 0xRRGGBB: what
 // shows through a picture's transparent pixels.
 std::uint32_t PaperColour();
+
+// The faces the window's controls ask for that are not installed here, each
+// with the face that stands in for it: (wanted, used).
+std::vector<std::pair<std::string, std::string>> FontStandIns(const brv::TfrmHelp& window);
 
 // The window's client area as it shows now.
 QImage ClientImage(brv::TfrmHelp& window);

@@ -107,6 +107,17 @@ void CheckShowsSomething(const ScannedSection& s, const brv::PageView& view, Pic
 
 }  // namespace
 
+void CheckFonts(const PageSet& pages, Findings& out) {
+  const OpenedPage opened = OpenPage(pages.file, 1, &pages.profile);
+  std::string missing;
+  for (const auto& [wanted, used] : FontStandIns(*opened.window))
+    missing += (missing.empty() ? "" : ", ") + Quoted(wanted) + " (" + Quoted(used) + " stands in)";
+  if (missing.empty()) return;
+  out.warning({}, "the window's fonts are not installed here: " + missing +
+                      ", so every width and line break check measures differs from the window's (on Debian, "
+                      "install fonts-liberation2)");
+}
+
 void CheckWindow(const PageSet& pages, std::int32_t n, const ScannedSection& s, PictureChecks& pictures,
                  Findings& out) {
   if (pages.file.size() > brv::kPageFileNameMax) return;  // the program reads no page at all
