@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dump.h"
+#include "gettext.h"
 #include "map.h"
 #ifdef BRV_CLI_WITH_WINDOW
 #include "check.h"
@@ -101,6 +102,26 @@ const std::vector<Verb>& Verbs() {
        "  --ticked  show \"Don't Show This\" ticked (default: not ticked)\n",
        {{"-o", true}, {"--ticked"}},
        kWatch},
+      {"pot",
+       "[PAGEFILE]",
+       "print a gettext template of the page file's texts",
+       "One entry for each title and each text of a line, with its page and key as\n"
+       "context (msgctxt \"P3 L2\") and its FILE:LINE as reference; link targets,\n"
+       "prefixes, pictures, Next and Back are not texts. Start a translation with\n"
+       "msginit, keep it up to date with msgmerge, and make the page file with\n"
+       "translate.\n",
+       {},
+       brvcli::RunPot},
+      {"translate",
+       "PO OUT [PAGEFILE]",
+       "write the page file with the translated texts of PO to OUT",
+       "Every other byte stays as it was: prefixes, pictures, keys, line ends and the\n"
+       "encoding, or UTF-8 when a translation needs characters that the file's\n"
+       "Windows-1252 lacks. Untranslated and fuzzy entries keep the original text.\n"
+       "Entries that do not fit the page file (an unknown context, a text that has\n"
+       "changed, a plural entry) are warned of as FILE:LINE:COLUMN: warning: ...\n",
+       {},
+       brvcli::RunTranslate},
       {"map",
        "[PAGEFILE]",
        "print the pages and their links as a Graphviz graph",
