@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clitest import Checks, drawn_bmp, run  # noqa: E402
 
 TOOL = os.path.abspath(sys.argv[1])
-VERBS = ["dump", "check", "render", "render-all", "watch", "map"]
+VERBS = ["dump", "check", "render", "render-all", "watch", "map", "pot", "translate"]
 t = Checks()
 
 with tempfile.TemporaryDirectory() as top:
@@ -98,7 +98,9 @@ with tempfile.TemporaryDirectory() as top:
              ("folder.ini", "this is a folder, not a page file", None, {}),
              ("locked.ini", "the page file cannot be read: Permission denied", as_other, other_env)]
     commands = [["check", "{f}"], ["dump", "1", "{f}"], ["map", "{f}"], ["render", "1", "out.png", "{f}"],
-                ["render-all", "site", "{f}"]]
+                ["render-all", "site", "{f}"], ["pot", "{f}"], ["translate", "t.po", "out.ini", "{f}"]]
+    with open(os.path.join(top, "t.po"), "w") as f:
+        f.write('msgctxt "P1 Title"\nmsgid "Hi"\nmsgstr "Salut"\n')
     for name, why, preexec, env in kinds:
         for command in commands:
             args = [w.replace("{f}", name) for w in command]
@@ -115,7 +117,7 @@ with tempfile.TemporaryDirectory() as top:
                 want = (1, b"", f"brvintro-pages: {name}: {why}\n")
             t.check(f"{args}", got, want)
     t.check("nothing written for a page file not read",
-            [n for n in ("out.png", "site") if os.path.exists(os.path.join(top, n))], [])
+            [n for n in ("out.png", "site", "out.ini") if os.path.exists(os.path.join(top, n))], [])
 
     # A page file larger than the memory the tool may take: too large, not
     # a crash. The sanitizers reserve far more address space than any limit.
