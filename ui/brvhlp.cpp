@@ -65,6 +65,7 @@ TfrmHelp::TfrmHelp(std::vector<std::string> args, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(size());
+  MakeOnPrimaryScreen(this);
   layout()->activate();
   ui_->TopPanel->setFocus();
   qApp->installEventFilter(this);  // sees every typed character first

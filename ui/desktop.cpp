@@ -205,14 +205,14 @@ class NativePositionUntilMapped : public QObject {
   QPoint client_;
 };
 
-// Centres the window by its frame. The window manager tells the frame in
-// the screen's device pixels, so the sum is made in device pixels: at a
-// scale factor above 1 a logical size plus a device frame lands low and
-// left.
+// Centres the window by its frame on the primary monitor, whichever
+// monitor it was made on. The window manager tells the frame in the
+// screen's device pixels, so the sum is made in device pixels: at a scale
+// factor above 1 a logical size plus a device frame lands low and left.
 void PlaceByFrame(QWidget* window, const QMargins& frame) {
   QWindow* handle = window->windowHandle();
   QPlatformWindow* native = handle != nullptr ? handle->handle() : nullptr;
-  const QScreen* screen = window->screen();
+  const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   if (native == nullptr) {
     window->move(CentredIn(screen->geometry(), window->size(), frame));
@@ -397,6 +397,16 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
 }
 
 }  // namespace
+
+void MakeOnPrimaryScreen(QWidget* window) {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr || window->testAttribute(Qt::WA_WState_Created)) return;
+  // Qt makes a window on the monitor that holds the centre of its geometry,
+  // whatever screen it was given: the default corner 0,0 lies on another
+  // monitor when the primary is not the top-left one.
+  window->setScreen(primary);
+  window->move(CentredIn(primary->geometry(), window->size(), QMargins()));
+}
 
 void CentreByFrame(QWidget* window) {
   xcb_connection_t* c = X11Connection();

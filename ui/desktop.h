@@ -24,7 +24,11 @@ std::string ChoosePlatform(const char* qtQpaPlatform, const char* display, const
 // Applies ChoosePlatform to this process's environment, before QApplication.
 void ChoosePlatformForThisProcess();
 
-// Centres `window`, created but not yet shown, on its screen by its outer
+// Puts `window`, not yet made, on the primary monitor, so that it is made
+// there, at that monitor's scale, before CentreByFrame places it.
+void MakeOnPrimaryScreen(QWidget* window);
+
+// Centres `window`, created but not yet shown, on the primary monitor by its outer
 // frame, in device pixels. Where the window manager tells its frame in
 // advance (_NET_REQUEST_FRAME_EXTENTS) and in time, the window is placed
 // once before it appears; where it tells the frame only once the window is

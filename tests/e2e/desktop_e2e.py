@@ -8,10 +8,14 @@ it does what the compositor allows.
 GNOME Shell (plain mutter where the shell is missing) and kwin run headless,
 openbox, xfwm4, fluxbox and the tiling i3 in a private Xvfb, and openbox again at
 125, 150 and 200 %; a desktop that cannot start here is skipped with the
-reason. Links are followed by keyboard in a real X server too."""
+reason. Links are followed by keyboard in a real X server too. Two monitors
+in one Xvfb screen (RandR monitors, which Qt reads as screens with their
+primary): the window is centred on the primary under openbox, xfwm4 and
+fluxbox, wherever the primary lies, at its scale."""
 
 import json
 import os
+import re
 import sys
 import time
 import unittest
@@ -341,6 +345,83 @@ class ScaleTest(unittest.TestCase):
                 # The next copy must not find this one's window.
                 self.assertTrue(wait(lambda: d.window("brvintro") is None), label)
         print("\nopenbox at every scale, frame offset from centre: %s" % json.dumps(offsets), file=sys.stderr)
+
+
+class MonitorsTest(unittest.TestCase):
+    """Two monitors in one X screen (RandR monitors): the window is made on
+    the primary one, at its scale, and its frame is centred there once and
+    whole, wherever the primary lies and wherever the pointer is; on a
+    primary too small for it, it starts at that monitor's corner."""
+
+    # name: (screen size, monitors (name, x, y, width, height, primary),
+    #        pointer or None, QT_SCREEN_SCALE_FACTORS or None, scale of the primary)
+    LAYOUTS = {
+        "primary right": ((2944, 1080), (("L", 0, 0, 1024, 768, False), ("R", 1024, 0, 1920, 1080, True)),
+                          None, None, 1),
+        "primary left": ((2944, 1080), (("L", 0, 0, 1920, 1080, True), ("R", 1920, 0, 1024, 768, False)),
+                         None, None, 1),
+        "primary below": ((1920, 1848), (("T", 0, 0, 1024, 768, False), ("B", 0, 768, 1920, 1080, True)),
+                          None, None, 1),
+        "primary above": ((1920, 2104), (("T", 0, 0, 1920, 1080, True), ("B", 0, 1080, 1280, 1024, False)),
+                          None, None, 1),
+        "pointer on the other": ((2944, 1080), (("L", 0, 0, 1024, 768, False), ("R", 1024, 0, 1920, 1080, True)),
+                                 (512, 384), None, 1),
+        "primary at 200 %": ((3584, 1440), (("L", 0, 0, 1024, 768, False), ("R", 1024, 0, 2560, 1440, True)),
+                             None, "R=2;L=1", 2),
+        "primary too small": ((1664, 768), (("L", 0, 0, 1024, 768, False), ("R", 1024, 0, 512, 480, True)),
+                              None, None, 1),
+    }
+    MANAGERS = {"openbox": desktops.Openbox, "xfwm4": desktops.Xfwm4, "fluxbox": desktops.Fluxbox}
+    # fluxbox frames the window only once it is mapped: the docked laptop alone.
+    FLUXBOX_LAYOUTS = ("primary right",)
+
+    def run_layout(self, manager, layout):
+        size, monitors, pointer, factors, scale = self.LAYOUTS[layout]
+        d = self.MANAGERS[manager](size=size, monitors=monitors)
+        try:
+            d.__enter__()
+        except desktops.Unavailable as e:
+            self.skipTest(str(e))
+        self.addCleanup(d.close)
+        if pointer:
+            d.run(["xdotool", "mousemove", str(pointer[0]), str(pointer[1])], check=True)
+        env = {"QT_LOGGING_RULES": "qt.qpa.screen=true"}
+        if factors:
+            env["QT_SCREEN_SCALE_FACTORS"] = factors
+        p = d.start_intro(env)
+        intro = d.settled("brvintro")
+        self.assertIsNotNone(intro, "no window; stderr: %s" % desktops._read(p.err_path)[-2000:])
+        # Qt saw the monitors as set, with the one primary.
+        seen = re.findall(r'adding QXcbScreen\(0x[0-9a-f]+, name="(\w+)", geometry=(\d+)x(\d+)\+(\d+)\+(\d+),'
+                          r'.*\(Primary: (true|false) \)', desktops._read(p.err_path))
+        self.assertEqual(sorted((n, int(x), int(y), int(w), int(h), pr == "true") for n, w, h, x, y, pr in seen),
+                         sorted(monitors), "the monitors as Qt saw them")
+        w, h = d.client_size("brvintro")
+        self.assertEqual((w, h), (549 * scale, 540 * scale), "made at the primary's scale")
+        _, px, py, pw, ph, _ = next(m for m in monitors if m[5])
+        fx, fy, fw, fh = intro.frame
+        expected = (px + max(0, (pw - fw) // 2), py + max(0, (ph - fh) // 2))
+        if manager == "xfwm4" and (fw > pw or fh > ph):
+            # xfwm4 moves a window larger than its monitor by its own rule
+            # (its frame at 5,5 from the corner, the same on a single screen):
+            # it stays on the primary.
+            self.assertTrue(px <= fx < px + pw and py <= fy < py + ph, "frame %s not on the primary %s" % (
+                intro.frame, (px, py, pw, ph)))
+        else:
+            self.assertEqual((fx, fy), expected, "frame %s on the primary %s" % (intro.frame, (px, py, pw, ph)))
+        self.assertTrue(d.opaque("brvintro"))
+        return intro.frame
+
+    def test_centred_on_the_primary_monitor(self):
+        frames = {}
+        for manager in self.MANAGERS:
+            for layout in self.LAYOUTS:
+                if manager == "fluxbox" and layout not in self.FLUXBOX_LAYOUTS:
+                    continue
+                with self.subTest(manager=manager, layout=layout):
+                    frames["%s, %s" % (manager, layout)] = self.run_layout(manager, layout)
+                    self.doCleanups()
+        print("\nframes on two monitors: %s" % json.dumps(frames), file=sys.stderr)
 
 
 class OpenboxTest(DesktopCase, unittest.TestCase):

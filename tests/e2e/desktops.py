@@ -274,12 +274,25 @@ class XvfbDesktop(X11Desktop):
 
     tools = ()
 
-    def __init__(self, size=(WIDTH, HEIGHT)):
+    def __init__(self, size=(WIDTH, HEIGHT), monitors=()):
+        """`monitors`: (name, x, y, width, height, primary) each, splitting the
+        one screen into RandR monitors before the window manager starts."""
         super().__init__()
         self.size = size
+        self.monitors = monitors
+
+    def split_into_monitors(self):
+        # Xvfb has one output; the primary monitor takes it over, so that the
+        # output's own monitor, the whole screen, is not listed beside them.
+        for name, x, y, w, h, primary in self.monitors:
+            self.run(["xrandr", "--setmonitor", ("*" if primary else "") + name,
+                      "%d/%dx%d/%d+%d+%d" % (w, w // 4, h, h // 4, x, y), "screen" if primary else "none"],
+                     check=True)
 
     def up(self):
         self.need("Xvfb", "xprop", "xwininfo", "xdotool", "xmessage", *self.tools)
+        if self.monitors:
+            self.need("xrandr")
         display_file = self.path("display")
         with open(display_file, "w") as f:
             self._procs.append(subprocess.Popen(
@@ -290,6 +303,7 @@ class XvfbDesktop(X11Desktop):
         if not display:
             raise Unavailable("%s: Xvfb did not start" % self.name)
         self.env["DISPLAY"] = ":" + display.splitlines()[0]
+        self.split_into_monitors()
         self.start_wm()
         if not self.wait_wm(15):
             raise Unavailable("%s did not start: %s" % (self.name, _read(self.path("wm.err")).strip()[-300:]))
