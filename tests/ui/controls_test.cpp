@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -12,6 +14,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "checkbox.h"
 #include "fonts.h"
@@ -107,7 +111,8 @@ TEST(Fonts, PixelSizeSurvivesALaterSetFont) {
 }
 
 // A line's font adds up character advances; every run must measure exactly
-// what Qt gives for the whole run in that font, remembered or not.
+// what Qt gives for the whole run in the font it is drawn in (RunFont),
+// remembered or not.
 TEST(QtFontMetrics, RunsMeasureWhatQtMeasures) {
   InstallFontSubstitutes();
   const std::u32string runs[] = {
@@ -144,13 +149,13 @@ TEST(QtFontMetrics, RunsMeasureWhatQtMeasures) {
     const QFont line = LineFont(plain);
     EXPECT_TRUE(QtFontMetrics::AddsUp(line)) << c.family;
     EXPECT_FALSE(QtFontMetrics::AddsUp(plain)) << c.family;
-    const QFontMetrics lineQt(line);
     const QFontMetrics plainQt(plain);
     const QtFontMetrics lineOurs(line);  // shared: later runs use what earlier ones remembered
     const QtFontMetrics plainOurs(plain);
     for (int round = 0; round < 2; ++round) {
       for (const std::u32string& run : runs) {
         const QString text = QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size()));
+        const QFontMetrics lineQt(RunFont(line, text));
         EXPECT_EQ(lineOurs.advance(run), lineQt.horizontalAdvance(text))
             << c.family << " " << text.toStdString();
         EXPECT_EQ(QtFontMetrics(line).advance(run), lineQt.horizontalAdvance(text)) << text.toStdString();
@@ -767,6 +772,102 @@ TEST(TextLine, DrawsTheMeasuredLinesOneLineHeightApart) {
   const QRect ink = Find(img, qRgb(0, 0, 255));
   EXPECT_GE(ink.left(), 1);
   EXPECT_LE(ink.right(), box.Width - 1);
+}
+
+// ---- scripts and directions ---------------------------------------------------
+
+struct ScriptCase {
+  const char* name;
+  const char* text;
+  bool joined;  // letters take joined forms when shaped
+};
+const ScriptCase kScripts[] = {
+    {"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645", true},
+    {"Persian", "\u062e\u0648\u0634 \u0622\u0645\u062f\u06cc\u062f", true},
+    {"Urdu", "\u0622\u067e \u06a9\u0627 \u0627\u0633\u062a\u0642\u0628\u0627\u0644 \u06c1\u06d2", true},
+    {"Arabic and Latin", "\u0645\u0631\u062d\u0628\u0627 Brivant", true},
+    {"Hebrew and Latin", "\u05e9\u05dc\u05d5\u05dd Brivant", false},
+    {"Hebrew with points", "\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", false},
+    {"Latin", "Welcome to Brivant", false},
+};
+
+std::vector<quint32> GlyphIds(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  std::vector<quint32> ids;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (quint32 id : run.glyphIndexes()) ids.push_back(id);
+  return ids;
+}
+
+// The line font shapes what needs it and keeps the fast path only where
+// nothing does; measuring gives what the shaped drawing takes.
+TEST(TextLine, EveryScriptIsShapedAsItMustBe) {
+  InstallFontSubstitutes();
+  const QFont line = LineFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+  const QtFontMetrics metrics(line);
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.name);
+    const QString text = QString::fromUtf8(c.text);
+    const QFont used = RunFont(line, text);
+    EXPECT_EQ(used == line, std::string_view(c.name) == "Latin");
+    EXPECT_FALSE(used.kerning());
+    // Joined scripts: the shaped glyphs are not the isolated letters the
+    // unshaped font gives.
+    if (c.joined) {
+      EXPECT_NE(GlyphIds(used, text), GlyphIds(line, text));
+    }
+    const std::u32string chars = text.toStdU32String();
+    EXPECT_EQ(metrics.advance(chars), QFontMetrics(used).horizontalAdvance(text));
+  }
+}
+
+// A line's drawing: shaped, in the text's own direction, from the box's left
+// edge, inside the box the layout measured; the unshaped drawing differs for
+// joined scripts, the left-to-right one for a line that starts right-to-left.
+TEST(TextLine, DrawsEachScriptShapedInItsOwnDirection) {
+  InstallFontSubstitutes();
+  const QFont font = LineFont(PixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+  const auto reference = [&](const QString& text, const QFont& f, Qt::LayoutDirection direction, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    QPainter p(&img);
+    p.setFont(f);
+    p.setPen(QColor(0, 0, 255));
+    p.setLayoutDirection(direction);
+    p.drawText(QPoint(1, 1 + QFontMetrics(f).ascent()), text);
+    return img;
+  };
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.name);
+    const QString text = QString::fromUtf8(c.text);
+    auto win = Window(400, 40);
+    QPalette white = win->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    win->setPalette(white);
+    win->setAutoFillBackground(true);
+    auto* line = new TextLine(win.get());
+    line->setFont(font);
+    line->setTextColour(QColor(0, 0, 255));
+    const LineBox box = MeasureLine(text.toStdString(), 380, QtFontMetrics(font));
+    ASSERT_EQ(box.lines.size(), 1u);
+    line->setGeometry(0, 0, box.Width, box.Height);
+    line->setBrokenLines(box.lines);
+    const QImage img = Grab(*win);
+    const QImage shaped = reference(text, RunFont(font, text), Qt::LayoutDirectionAuto, img.size());
+    EXPECT_TRUE(img == shaped);
+    const QRect ink = Find(img, qRgb(0, 0, 255));
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_LE(ink.right(), box.Width);
+    if (c.joined) {
+      EXPECT_FALSE(img == reference(text, font, Qt::LayoutDirectionAuto, img.size()));
+    }
+    if (text.isRightToLeft() && text.contains(QLatin1Char('B'))) {
+      EXPECT_FALSE(img == reference(text, RunFont(font, text), Qt::LeftToRight, img.size()));
+    }
+  }
 }
 
 TEST(TextLine, UnderlinesThePrefixedCharacterOnly) {

@@ -1,6 +1,7 @@
 #include "qtfontmetrics.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace brv {
@@ -12,9 +13,23 @@ namespace {
 // soft hyphen (shown only at a break).
 bool IsSimple(char32_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x250 && c != 0xAD); }
 
+QFont Shaped(QFont font) {
+  font.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() & ~QFont::PreferNoShaping));
+  return font;
+}
+
 }  // namespace
 
-QtFontMetrics::QtFontMetrics(const QFont& font) : font_(font), fm_(font), fmf_(font), addsUp_(AddsUp(font)) {
+bool NeedsNoShaping(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return IsSimple(c.unicode()); });
+}
+
+QFont RunFont(const QFont& lineFont, QStringView text) {
+  return NeedsNoShaping(text) ? lineFont : Shaped(lineFont);
+}
+
+QtFontMetrics::QtFontMetrics(const QFont& font)
+    : font_(font), fm_(font), fmf_(font), shaped_(Shaped(font)), addsUp_(AddsUp(font)) {
   units_.fill(-1);
 }
 
@@ -59,7 +74,8 @@ int QtFontMetrics::advance(std::u32string_view run) const {
     }
     if (simple) return PixelsOf(sum);
   }
-  return fm_.horizontalAdvance(QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
+  const QString text = QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size()));
+  return (NeedsNoShaping(text) ? fm_ : shaped_).horizontalAdvance(text);
 }
 
 QFont LineFont(QFont font) {

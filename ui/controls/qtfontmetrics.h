@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 
@@ -16,7 +17,8 @@ namespace brv {
 // characters of Latin text side by side, each at its own advance: a run of
 // them is then exactly as wide as the sum of its characters, and each
 // character is measured once for the life of this object. Runs with any other
-// character (other scripts, combining marks, controls) are measured whole.
+// character (other scripts, combining marks, controls) are measured whole,
+// shaped, as RunFont draws them.
 class QtFontMetrics final : public FontMetrics {
  public:
   explicit QtFontMetrics(const QFont& font);
@@ -38,6 +40,7 @@ class QtFontMetrics final : public FontMetrics {
   QFont font_;
   QFontMetrics fm_;
   QFontMetricsF fmf_;
+  QFontMetrics shaped_;  // for runs that need shaping
   bool addsUp_;
   mutable int averageCharWidth_ = -1;  // Qt reads it from the font's tables at every call
   // Advances in 1/64 pixel, the unit Qt adds them in; -1 until measured.
@@ -45,7 +48,20 @@ class QtFontMetrics final : public FontMetrics {
 };
 
 // `font` as page lines are measured and drawn: without kerning and without
-// shaping where the script does not need it.
+// shaping, for runs that need no shaping (RunFont). Measured with the page
+// change benchmark (offscreen, Latin pages, medians of 5): a page change
+// takes 262-267 us with it, 522-531 us with every run shaped and measured
+// whole; a repaint of the window 228-232 us against 260-272 us.
 QFont LineFont(QFont font);
+
+// Whether no character of `text` needs shaping: Latin text, whose
+// characters then stand side by side at their own advances.
+bool NeedsNoShaping(QStringView text);
+
+// The font a run of `text` is measured and drawn in: `lineFont` where no
+// character needs shaping; otherwise `lineFont` shaped, so that joined
+// scripts (Arabic, Persian, Urdu), marks and ligatures are set as their
+// script requires.
+QFont RunFont(const QFont& lineFont, QStringView text);
 
 }  // namespace brv

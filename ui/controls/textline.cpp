@@ -8,15 +8,36 @@
 #include <QRegion>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "mnemonic.h"
+#include "qtfontmetrics.h"
 
 namespace brv {
 
 namespace {
-constexpr int kLabelFlags =
-    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs;
+constexpr int kLabelFlags = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop | Qt::TextSingleLine |
+                            Qt::TextShowMnemonic | Qt::TextExpandTabs;
+
+// Where the characters from `from` to `to` of a shaped run are drawn: in a
+// right-to-left or joined run the logical order is not the visual one.
+std::pair<int, int> ShapedColumns(const QFont& font, const QString& run, int from, int to) {
+  QTextLayout layout(run, font);
+  QTextOption option;
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  const auto a = static_cast<int>(std::lround(line.cursorToX(from)));
+  const auto b = static_cast<int>(std::lround(line.cursorToX(to)));
+  return {std::min(a, b), std::max(a, b)};
 }
+
+}  // namespace
 
 TextLine::TextLine(QWidget* parent) : QWidget(parent) {}
 
@@ -68,8 +89,9 @@ void TextLine::setTextColour(const QColor& color) {
 
 QSize TextLine::sizeHint() const {
   if (text_.isEmpty()) return QWidget::sizeHint();
-  const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(ShownMnemonicText(text_)), fm.height()};
+  const QString shown = ShownMnemonicText(text_);
+  const QFontMetrics fm(RunFont(font(), shown));
+  return {fm.horizontalAdvance(shown), fm.height()};
 }
 
 void TextLine::fitText() {
@@ -108,32 +130,40 @@ TextLine::Shown TextLine::shown() const {
 }
 
 QRect TextLine::characterBox(const Shown& shown, int offset) const {
-  const QFontMetrics fm(font());
+  const int height = QFontMetrics(font()).height();
   for (const Run& run : shown.runs) {
     if (offset < run.start || offset >= run.start + run.length) continue;
     const QString s = shown.text.mid(run.start, run.length);
     const int at = offset - run.start;
     const int size = s.at(at).isHighSurrogate() && at + 1 < s.size() ? 2 : 1;
+    if (!NeedsNoShaping(s)) {
+      const auto [left, right] = ShapedColumns(RunFont(font(), s), s, at, at + size);
+      return {run.origin + QPoint(left, 0), QSize(right - left, height)};
+    }
+    const QFontMetrics fm(font());
     const int left = fm.horizontalAdvance(s.left(at));
     const int right = fm.horizontalAdvance(s.left(at + size));
-    return {run.origin + QPoint(left, 0), QSize(right - left, fm.height())};
+    return {run.origin + QPoint(left, 0), QSize(right - left, height)};
   }
   return {};
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setFont(font());
+  // Each line in its own direction, as the title: a line that starts
+  // right-to-left reads right-to-left, still from the box's left edge.
+  p.setLayoutDirection(Qt::LayoutDirectionAuto);
   p.setPen(textColour());
   const Shown laid = shown();
   const QFontMetrics fm(font());
   if (lines_.empty()) {
+    p.setFont(RunFont(font(), text_));
     if (!text_.isEmpty()) p.drawText(rect(), kLabelFlags, text_);
   } else {
-    QFont underlinedFont = font();
-    underlinedFont.setUnderline(true);
     for (const Run& run : laid.runs) {
       const QString s = laid.text.mid(run.start, run.length);
+      const QFont runFont = RunFont(font(), s);
+      p.setFont(runFont);
       const QPoint at(run.origin.x(), run.origin.y() + fm.ascent());
       // Prefixed characters: the same run drawn underlined, clipped to their
       // columns, so each pixel is drawn once and the glyphs stay where the
@@ -147,17 +177,19 @@ void TextLine::paintEvent(QPaintEvent*) {
       p.setClipRegion(QRegion(rect()) - marked);
       p.drawText(at, s);
       p.setClipRegion(marked);
+      QFont underlinedFont = runFont;
+      underlinedFont.setUnderline(true);
       p.setFont(underlinedFont);
       p.drawText(at, s);
-      p.setFont(font());
       p.setClipping(false);
     }
   }
   if (hasFocus()) {
     QRect around;
-    for (const Run& run : laid.runs)
-      around |=
-          QRect(run.origin, QSize(fm.horizontalAdvance(laid.text.mid(run.start, run.length)), fm.height()));
+    for (const Run& run : laid.runs) {
+      const QString s = laid.text.mid(run.start, run.length);
+      around |= QRect(run.origin, QSize(QFontMetrics(RunFont(font(), s)).horizontalAdvance(s), fm.height()));
+    }
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
     focus.rect = around.adjusted(-1, -1, 1, 1) & rect();
