@@ -75,36 +75,41 @@ void GradientTitle::paintEvent(QPaintEvent*) {
   const QString shown = shownText();
   if (shown.isEmpty() || width() <= 0 || height() <= 0) return;
 
-  // The letters as a mask, then the bands kept only where the letters are.
-  // The mask covers only the columns the letters can reach, their line and
-  // the font's largest overhang either side: one of the whole title (103 KB)
+  // The letters are laid out and drawn once, as a mask in the text's own
+  // direction; the shadow is that mask one pixel down and right, so it lies
+  // exactly under the letters whatever the script or the word order. The
+  // mask covers only the columns the letters can reach, their line and the
+  // font's largest overhang either side: one of the whole title (103 KB)
   // made the peak memory at the first frame 0.1 MB higher.
   const QFontMetrics fm(font());
   const QRect line = fm.boundingRect(rect(), kFlags, shown);
   const int left = line.left() + std::min(0, fm.minLeftBearing()) - kFringe;
   const int right = line.right() - std::min(0, fm.minRightBearing()) + kFringe;
   const QRect box = QRect(QPoint(left, 0), QPoint(right, height() - 1)) & rect();
-  QImage letters;
-  if (!box.isEmpty()) {
-    letters = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-    letters.fill(Qt::transparent);
-    QPainter lp(&letters);
-    lp.translate(-box.topLeft());
-    lp.setFont(font());
-    lp.setPen(Qt::black);
-    lp.drawText(rect(), kFlags, shown);
-    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    for (int k = 0; k < kBands; ++k) {
-      const int top = bandTop(k, height());
-      lp.fillRect(0, top, width(), bandTop(k + 1, height()) - top, QColor(255, 255 - 17 * k, 0));
-    }
+  if (box.isEmpty()) return;
+  QImage letters(box.size(), QImage::Format_ARGB32_Premultiplied);
+  letters.fill(Qt::transparent);
+  QPainter lp(&letters);
+  lp.setLayoutDirection(Qt::LayoutDirectionAuto);
+  lp.translate(-box.topLeft());
+  lp.setFont(font());
+  lp.setPen(Qt::black);
+  lp.drawText(rect(), kFlags, shown);
+  lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  QImage shadow = letters.copy();
+  QPainter sp(&shadow);
+  sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  sp.fillRect(shadow.rect(), kShadow);
+  sp.end();
+  for (int k = 0; k < kBands; ++k) {
+    const int top = bandTop(k, height());
+    lp.fillRect(0, top, width(), bandTop(k + 1, height()) - top, QColor(255, 255 - 17 * k, 0));
   }
+  lp.end();
 
   QPainter p(this);
-  p.setFont(font());
-  p.setPen(kShadow);
-  p.drawText(rect().translated(1, 1), kFlags, shown);
-  if (!letters.isNull()) p.drawImage(box.topLeft(), letters);
+  p.drawImage(box.topLeft() + QPoint(1, 1), shadow);
+  p.drawImage(box.topLeft(), letters);
 }
 
 void GradientTitle::changeEvent(QEvent* event) {
