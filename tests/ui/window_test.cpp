@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -510,6 +514,79 @@ TEST_F(WindowTest, SecondLineOfTheCheckBoxStartsWhereItsCaptionStarts) {
   const int second = RedInkLeft(shot, w.get(), label);
   ASSERT_GE(caption, 0);
   EXPECT_EQ(second, caption);
+}
+
+// WCAG's contrast ratio of two colours.
+double Contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Themes that change every colour role, disabled ones too: the window keeps
+// its own look under each, pixel for pixel, but for the standard check mark
+// box, which follows the theme; a disabled caption stays readable on its face.
+TEST_F(WindowTest, KeepsItsOwnLookUnderAnyTheme) {
+  const auto theme = [](QColor ground, QColor text, QColor disabledText) {
+    QPalette palette(text, ground);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        palette.setColor(group, role, ground);
+      }
+      for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(group, role, group == QPalette::Disabled ? disabledText : text);
+      }
+    }
+    return palette;
+  };
+  struct Theme {
+    const char* name;
+    QPalette palette;
+  };
+  const Theme themes[] = {
+      {"high contrast dark", theme(Qt::black, Qt::white, QColor(0x3f, 0x3f, 0x3f))},
+      {"high contrast light", theme(Qt::white, Qt::black, QColor(0x40, 0x40, 0x40))},
+      {"yellow on blue", theme(QColor(0, 0, 128), Qt::yellow, QColor(0, 0, 80))},
+  };
+  const QPalette before = QApplication::palette();
+  const auto shot = [&](std::unique_ptr<TfrmHelp>& w) {
+    QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The check mark box is the theme's.
+    auto* box = child<CheckBox>(w.get(), "DontShow");
+    QPainter(&img).fillRect(QRect(box->mapTo(w.get(), QPoint(0, 0)), QSize(box->captionLeft(), box->height())),
+                            Qt::magenta);
+    return img;
+  };
+  auto plain = open();
+  ASSERT_FALSE(child<ImageButton>(plain.get(), "Back")->isEnabled());
+  const QImage expected = shot(plain);
+  plain.reset();
+  for (const Theme& t : themes) {
+    SCOPED_TRACE(t.name);
+    QApplication::setPalette(t.palette);
+    auto w = open();
+    const QImage img = shot(w);
+    EXPECT_TRUE(img == expected);
+    // The disabled caption against the darkest and the lightest face pixel under it.
+    auto* back = child<ImageButton>(w.get(), "Back");
+    const QColor caption = back->palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QImage face(QStringLiteral(":/brv/face_up.bmp"));
+    const QFontMetrics fm(back->font());
+    // The caption's box: left of Back's 17-pixel glyph, the pair centred.
+    const QRect under((back->width() - fm.horizontalAdvance(back->text()) - 17) / 2, (35 - fm.height()) / 2,
+                      fm.horizontalAdvance(back->text()), fm.height());
+    for (int y = under.top(); y <= under.bottom(); ++y)
+      for (int x = under.left(); x <= under.right(); ++x)
+        ASSERT_GE(Contrast(caption, face.pixelColor(x, y)), 3.0) << x << "," << y;
+    w.reset();
+    QApplication::setPalette(before);
+  }
 }
 
 TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {
