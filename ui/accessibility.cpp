@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
@@ -146,7 +147,7 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
       case QAccessible::Name:
         return NameOr(widget(), line()->shown().text);
       case QAccessible::Description:
-        if (isLink()) return QStringLiteral("Go to page %1").arg(line()->linkTarget());
+        if (isLink()) return QCoreApplication::translate("brv::Accessibility", "Go to page %1").arg(line()->linkTarget());
         return QAccessibleWidget::text(t);
       default:
         return QAccessibleWidget::text(t);
@@ -241,7 +242,7 @@ class PictureAccessible : public QAccessibleWidget {
   explicit PictureAccessible(PictureBox* picture) : QAccessibleWidget(picture, QAccessible::Graphic) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return NameOr(widget(), QStringLiteral("Picture"));
+    if (t == QAccessible::Name) return NameOr(widget(), QCoreApplication::translate("brv::Accessibility", "Picture"));
     return QAccessibleWidget::text(t);
   }
 };
@@ -400,7 +401,7 @@ QString PictureName(const std::string& path) {
   QString name = QString::fromStdString(DecodeText(path));
   name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
   if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) name.truncate(dot);
-  return name.isEmpty() ? QStringLiteral("Picture") : name;
+  return name.isEmpty() ? QCoreApplication::translate("brv::Accessibility", "Picture") : name;
 }
 
 AccessiblePages::~AccessiblePages() {

@@ -4,6 +4,7 @@
 // CUPS loaded at start the first frame came 21 to 24 ms later (of 50 to 65).
 #include "printing.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <cstdio>
 
@@ -41,6 +42,10 @@ const char* MessageOf(PrintStatus status) {
   return kPrinterNotValid;  // and any code this build does not know
 }
 
+PrintError Failure(const char* message) {
+  return PrintError(QCoreApplication::translate("brv::Printing", message).toStdString());
+}
+
 }  // namespace
 
 void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout) {
@@ -49,11 +54,11 @@ void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout) {
   if (!entry) {
     // The user sees what any unusable printer shows; the cause is for whoever installed us.
     std::fprintf(stderr, "brvintro: cannot load the printing module: %s\n", qPrintable(why));
-    throw PrintError(kPrinterNotValid);
+    throw Failure(kPrinterNotValid);
   }
   if (const char* message =
           MessageOf(static_cast<PrintStatus>(entry(window, static_cast<int>(reachTimeout.count())))))
-    throw PrintError(message);
+    throw Failure(message);
 }
 
 bool PrintHandOverPending() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include <chrono>
 #include <stdexcept>
 
@@ -13,10 +14,12 @@ class PrintError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* kNoDefaultPrinter = "There is no default printer currently selected";
-inline constexpr const char* kPrinterNotValid = "Printer selected is not valid";
-inline constexpr const char* kPrintingInProgress = "Printing in progress";
-inline constexpr const char* kOutOfMemory = "Out of memory";
+// In English; PrintWindow throws them in the user's language.
+inline constexpr const char* kNoDefaultPrinter =
+    QT_TRANSLATE_NOOP("brv::Printing", "There is no default printer currently selected");
+inline constexpr const char* kPrinterNotValid = QT_TRANSLATE_NOOP("brv::Printing", "Printer selected is not valid");
+inline constexpr const char* kPrintingInProgress = QT_TRANSLATE_NOOP("brv::Printing", "Printing in progress");
+inline constexpr const char* kOutOfMemory = QT_TRANSLATE_NOOP("brv::Printing", "Out of memory");
 
 // A healthy print server answers the look-up of the default printer in
 // milliseconds; one that has not answered in this time counts as none.

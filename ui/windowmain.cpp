@@ -25,6 +25,7 @@
 #include "ownimage.h"
 #include "printing.h"
 #include "singleinstance.h"
+#include "translation.h"
 #include "warmup.h"
 
 namespace {
@@ -147,6 +148,7 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // The desktop entry brvintro.desktop names the program in task bars: on
   // Wayland through this application id, on X11 through WM_CLASS.
   QGuiApplication::setDesktopFileName(QStringLiteral("brvintro"));
+  brv::InstallTranslation();
   brv::InstallFontSubstitutes();
   // The accessibility bridge is made on the first question to it, and its
   // connection to the session bus waits: asked now, that wait passes while

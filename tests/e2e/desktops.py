@@ -75,6 +75,7 @@ class Desktop:
                     if k not in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
                                  "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "XDG_SESSION_TYPE",
                                  "XDG_CURRENT_DESKTOP", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")}
+        self.env["LANGUAGE"] = "en"  # the window's own words, which the tests read, in English
         for sub, var in (("home", "HOME"), ("config", "XDG_CONFIG_HOME"), ("cache", "XDG_CACHE_HOME"),
                          ("runtime", "XDG_RUNTIME_DIR")):
             path = os.path.join(self.dir, sub)

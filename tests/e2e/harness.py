@@ -288,6 +288,9 @@ class XSession:
                if k not in ("QT_QPA_PLATFORM", "PRINTER", "LPDEST", "WAYLAND_DISPLAY")}
         env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                    XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=self.cache)
+        # The window's own words in English, whatever language this machine's
+        # user has: the tests read them.
+        env.update(LANGUAGE="en")
         return env
 
     def _run(self, argv, check=True):

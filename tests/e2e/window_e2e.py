@@ -2,7 +2,8 @@
 its start page, centred with that page's height and kept above; Enter, Next
 and Backspace change the page; Escape, Alt+F4 and the close box end it with
 exit code 0. Without a window manager it centres by its own size, and under
-one that drops its first map request it still comes up."""
+one that drops its first map request it still comes up. Its own words follow
+the system's language."""
 
 import os
 import re
@@ -200,6 +201,53 @@ class WindowTest(harness.SessionTest):
                 self.x.key(wid, "Escape")
                 self.assertEqual(p.wait(10), 0)
                 os.remove(written)
+
+
+class LanguageTest(harness.SessionTest):
+    """The window's own words follow the system's language as the user sets it
+    (LANGUAGE before LC_ALL before LANG): the bottom bar changes, the page
+    does not; English and the C locale look alike."""
+
+    LOCALES = (
+        ("C", {"LANG": "C"}),
+        ("en_US", {"LANG": "en_US.UTF-8"}),
+        ("de_DE", {"LANG": "de_DE.UTF-8"}),
+        ("de_AT", {"LANG": "de_AT.UTF-8"}),
+        ("fr_FR", {"LANG": "fr_FR.UTF-8"}),
+        ("LANGUAGE fr before de", {"LANG": "de_DE.UTF-8", "LANGUAGE": "fr:de"}),
+        ("LC_ALL de over LANG fr", {"LANG": "fr_FR.UTF-8", "LC_ALL": "de_DE.UTF-8"}),
+    )
+    # Each shows what the first of these shows.
+    ALIKE = {"en_US": "C", "de_AT": "de_DE", "LANGUAGE fr before de": "fr_FR", "LC_ALL de over LANG fr": "de_DE"}
+
+    def shot(self, env):
+        full = {"LANG": "", "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+        full.update(env)
+        p = self.x.start_intro(env=full)
+        wid = p.window()
+        shot = self.x.screenshot_when(wid, lambda s: not s.one_colour(), "lang.png")
+        # The bar is painted with the page; wait until it stops changing.
+        for _ in range(20):
+            again = self.x.screenshot(wid, "lang.png")
+            if again.pixels == shot.pixels:
+                break
+            shot = again
+        p.kill()
+        p.wait()
+        return shot
+
+    def test_the_bottom_bar_speaks_the_systems_language(self):
+        shots = {name: self.shot(env) for name, env in self.LOCALES}
+        bar = lambda s: list(s.region(0, s.height - 39, s.width, s.height))
+        page = lambda s: list(s.region(0, 0, s.width, s.height - 39))
+        for name, _ in self.LOCALES:
+            with self.subTest(locale=name):
+                self.assertEqual(page(shots[name]), page(shots["C"]), "the page changed")
+                if name in self.ALIKE:
+                    self.assertEqual(shots[name].pixels, shots[self.ALIKE[name]].pixels)
+                elif name != "C":
+                    self.assertNotEqual(bar(shots[name]), bar(shots["C"]), "still in English")
+        self.assertNotEqual(bar(shots["de_DE"]), bar(shots["fr_FR"]))
 
 
 class NoWindowManagerTest(harness.unittest.TestCase):

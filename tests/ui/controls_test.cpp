@@ -536,6 +536,44 @@ TEST(ImageButton, PairIsCentredSunkenWithKeyColourTransparent) {
   EXPECT_EQ(img.pixel(68, 17) | 0xFF000000, b->palette().color(QPalette::Button).rgb() | 0xFF000000);
 }
 
+// A caption too wide beside its glyph on the face (67 less 2 either side):
+// the first of its forms that fits, else the last cut with an ellipsis; the
+// drawn caption stays inside the face. text() is always the first form.
+TEST(ImageButton, ALongCaptionTakesItsFirstFormThatFitsOrIsCut) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* shown;  // nullptr: cut with an ellipsis
+  };
+  const Case cases[] = {
+      {u"Next", u"Next"},
+      {u"Schlie\u00dfen\u009cSchlie\u00df.", u"Schlie\u00df."},
+      {u"Fits\u009cF.", u"Fits"},
+      {u"Extraordinarily", nullptr},
+      {u"Extraordinarily\u009cUnusually long", nullptr},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    auto win = Window();
+    ImageButton* b = Button(win.get(), 2);
+    b->setText(text);
+    win->show();
+    const QFontMetrics fm(b->font());
+    const QString shown = b->shownCaption();
+    EXPECT_EQ(b->text(), text.section(QChar(0x9C), 0, 0));
+    if (c.shown != nullptr) {
+      EXPECT_EQ(shown, QString::fromUtf16(c.shown));
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+    EXPECT_LE(fm.horizontalAdvance(shown) + b->glyphWidth(), 67 - 2 * ImageButton::kFaceEdge);
+    const QRect caption = Find(Grab(*b), qRgb(0, 255, 128));
+    ASSERT_FALSE(caption.isNull());
+    EXPECT_GE(caption.left(), ImageButton::kFaceEdge);
+    EXPECT_LE(Find(Grab(*b), kCyan).right(), 67 - 1);
+  }
+}
+
 TEST(ImageButton, DisabledIgnoresTheMouseAndShowsItsDisabledLook) {
   for (int images : {1, 2}) {
     auto win = Window();

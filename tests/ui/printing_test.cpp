@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "fd.h"
+#include "translation.h"
 
 // Under AddressSanitizer a request for more memory than exists ends the
 // process; the too-large window below needs it to fail as it does without.
@@ -77,6 +79,23 @@ TEST_F(PrintingTest, NoPrintServerMeansNoDefaultPrinter) {
   EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
   // Nothing of a failed press carries over to the next.
   EXPECT_EQ(MessageOf(&window_), "There is no default printer currently selected");
+}
+
+// The message is the window's own words: in the user's language where the
+// program has it, in English otherwise.
+TEST_F(PrintingTest, NoDefaultPrinterIsToldInTheUsersLanguage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C", "There is no default printer currently selected"},
+      {"en_US", "There is no default printer currently selected"},
+      {"de_DE", "Derzeit ist kein Standarddrucker ausgew\u00e4hlt"},
+      {"fr_FR", "Aucune imprimante par d\u00e9faut n'est s\u00e9lectionn\u00e9e"},
+  };
+  for (const auto& [locale, message] : cases) {
+    SCOPED_TRACE(locale);
+    brv::InstallTranslation(QLocale(QString::fromLatin1(locale)));
+    EXPECT_EQ(QString::fromStdString(MessageOf(&window_)), QString::fromUtf8(message));
+  }
+  brv::InstallTranslation(QLocale::c());
 }
 
 TEST_F(PrintingTest, ADefaultNamedOnlyOnTheClientIsNotInstalled) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -20,7 +21,10 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <tuple>
 
+#include "accessibility.h"
 #include "brvhlp.h"
 #include "checkbox.h"
 #include "fonts.h"
@@ -29,6 +33,8 @@
 #include "picturebox.h"
 #include "picturecache.h"
 #include "settings.h"
+#include "textline.h"
+#include "translation.h"
 
 namespace brv {
 namespace {
@@ -587,6 +593,90 @@ TEST_F(WindowTest, KeepsItsOwnLookUnderAnyTheme) {
     w.reset();
     QApplication::setPalette(before);
   }
+}
+
+// The window's own words follow the user's language; in English and in the
+// C locale they are exactly the description's. Every caption fits beside
+// its glyph on the face, in a shorter form where the translation has one.
+TEST_F(WindowTest, SpeaksTheUsersLanguage) {
+  struct Case {
+    const char* locale;
+    bool translated;
+    const char* dontShow;
+    const char* label;
+    const char* print;
+    const char* back;
+    const char* next;
+    const char* close;
+    const char* link;
+  };
+  const Case cases[] = {
+      {"C", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3"},
+      {"en_US", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3"},
+      {"de_DE", true, "Beim Start nicht", "mehr anzeigen", "Drucken", "Zur\u00fcck", "Weiter", "Schlie\u00dfen",
+       "Zu Seite 3 wechseln"},
+      {"fr_FR", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
+       "Aller \u00e0 la page 3"},
+      {"fr_CA", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
+       "Aller \u00e0 la page 3"},
+  };
+  InstallAccessibility();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(InstallTranslation(QLocale(QString::fromLatin1(c.locale))), c.translated);
+    auto w = open();
+    EXPECT_EQ(child<CheckBox>(w.get(), "DontShow")->text(), QString::fromUtf8(c.dontShow));
+    EXPECT_EQ(child<TextLine>(w.get(), "lDontShow")->text(), QString::fromUtf8(c.label));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"btnPrint", c.print}, {"Back", c.back}, {"Next", c.next}, {"btnClose", c.close}};
+    for (const auto& [name, caption] : buttons) {
+      auto* button = child<ImageButton>(w.get(), name);
+      EXPECT_EQ(button->text(), QString::fromUtf8(caption)) << name;
+      const QString shown = button->shownCaption();
+      EXPECT_FALSE(shown.contains(QChar(0x9C))) << name;
+      EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(shown) + button->glyphWidth(),
+                67 - 2 * ImageButton::kFaceEdge)
+          << name;
+      if (!c.translated) {
+        EXPECT_EQ(shown, button->text()) << name;
+      }
+    }
+    // The check box's two lines fit their boxes.
+    auto* box = child<CheckBox>(w.get(), "DontShow");
+    EXPECT_LE(box->captionLeft() + QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width());
+    auto* label = child<TextLine>(w.get(), "lDontShow");
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+    // What a screen reader says of a link.
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(child<TextLine>(w.get(), "T2"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(QAccessible::Description), QString::fromUtf8(c.link));
+  }
+  // The translations' shorter forms where the full word does not fit.
+  const std::tuple<const char*, const char*, const char*> shorter[] = {
+      {"de_DE", "btnClose", "Schlie\u00df."}, {"fr_FR", "btnPrint", "Imprim."}};
+  for (const auto& [locale, name, shown] : shorter) {
+    InstallTranslation(QLocale(QString::fromLatin1(locale)));
+    auto w = open();
+    EXPECT_EQ(child<ImageButton>(w.get(), name)->shownCaption(), QString::fromUtf8(shown)) << locale;
+  }
+  InstallTranslation(QLocale::c());
+}
+
+// In English and in the C locale the window is drawn exactly as without any
+// translation: the same pixels.
+TEST_F(WindowTest, EnglishLooksTheSameWhateverTheLocaleSays) {
+  InstallTranslation(QLocale::c());
+  auto plain = open();
+  const QImage expected = plain->grab().toImage();
+  plain.reset();
+  for (const char* locale : {"en_US", "en_GB", "C", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    const bool german = std::string_view(locale) == "de_DE";
+    InstallTranslation(QLocale(QString::fromLatin1(locale)));
+    auto w = open();
+    EXPECT_EQ(w->grab().toImage() == expected, !german);
+  }
+  InstallTranslation(QLocale::c());
 }
 
 TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {

@@ -21,6 +21,13 @@ void ImageButton::setText(const QString& text) {
   update();
 }
 
+QString ImageButton::shownCaption() const {
+  if (text_.isEmpty()) return text_;
+  const int face = faceUp_.isNull() ? width() : faceUp_.width();
+  const int room = face - 2 * kFaceEdge - glyphWidth();
+  return QFontMetrics(font()).elidedText(text_, Qt::ElideRight, std::max(0, room));
+}
+
 void ImageButton::setGlyph(const QPixmap& glyph) {
   glyph_ = glyph;
   rebuildGlyphs();
@@ -122,21 +129,22 @@ void ImageButton::paintEvent(QPaintEvent*) {
 
   // Caption then glyph, no gap, the pair centred; pressed looks shift it.
   const QFontMetrics fm(font());
-  const int textW = text_.isEmpty() ? 0 : fm.horizontalAdvance(text_);
+  const QString caption = shownCaption();
+  const int textW = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
   const QPixmap& glyph = state == Look::Disabled ? glyphDisabled_ : glyphNormal_;
   const int glyphW = glyph.isNull() ? 0 : glyph.width();
   const int shift = (state == Look::Held || state == Look::Latched) ? captionDown_ : 0;
   const int x = (width() - textW - glyphW) / 2 + shift;
   const int textTop = (height() - fm.height()) / 2 + shift;
 
-  if (!text_.isEmpty()) {
+  if (!caption.isEmpty()) {
     p.setFont(font());
     const int baseline = textTop + fm.ascent();
     p.setPen(Qt::black);
-    p.drawText(x + 1, baseline + 1, text_);
+    p.drawText(x + 1, baseline + 1, caption);
     p.setPen(state == Look::Disabled ? palette().color(QPalette::Disabled, QPalette::WindowText)
                                      : captionColour_);
-    p.drawText(x, baseline, text_);
+    p.drawText(x, baseline, caption);
   }
   if (!glyph.isNull()) p.drawPixmap(x + textW, (height() - glyph.height()) / 2 + shift, glyph);
 }

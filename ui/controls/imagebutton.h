@@ -34,8 +34,17 @@ class ImageButton : public QWidget {
 
   explicit ImageButton(QWidget* parent = nullptr);
 
-  QString text() const { return text_; }
+  // The caption; a translation may hold shorter forms after the first,
+  // each after a U+009C (Qt's length variants). text() is the first form.
+  QString text() const { return text_.section(QChar(0x9C), 0, 0); }
   void setText(const QString& text);
+  // The caption as drawn: the first form that fits beside the glyph within
+  // the face less kFaceEdge at either side; where none does, the last one
+  // cut at its end with an ellipsis.
+  QString shownCaption() const;
+  static constexpr int kFaceEdge = 2;
+  // The width of the glyph's image drawn beside the caption.
+  int glyphWidth() const { return glyphNormal_.isNull() ? 0 : glyphNormal_.width(); }
   QPixmap glyph() const { return glyph_; }
   void setGlyph(const QPixmap& glyph);
   int numGlyphs() const { return numGlyphs_; }
