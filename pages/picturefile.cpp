@@ -223,8 +223,12 @@ std::optional<FoundPicture> FindPicture(std::string_view path) {
   return FindByParts(written);
 }
 
-PictureError PictureFile::cannotOpen() const { return PictureError(Named(path_) + " cannot be opened"); }
-PictureError PictureFile::invalid() const { return PictureError(Named(path_) + " is not a valid bitmap"); }
+PictureError PictureFile::cannotOpen() const {
+  return PictureError(PictureError::Kind::CannotOpen, DecodeText(path_), Named(path_) + " cannot be opened");
+}
+PictureError PictureFile::invalid() const {
+  return PictureError(PictureError::Kind::NotABitmap, DecodeText(path_), Named(path_) + " is not a valid bitmap");
+}
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
   // What is not a plain file is never opened: opening a device can act on it.
@@ -250,10 +254,12 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
   if (header_.DecodedBytes > kLimit) {
     // In tenths of a megabyte, rounded up: just over the limit must not read as the limit.
     const std::uint64_t tenths = (header_.DecodedBytes * 10 + (1u << 20) - 1) >> 20;
-    throw PictureError(Named(path) + " is too large: " + std::to_string(header_.Width) + " x " +
-                       std::to_string(header_.Height) + " pixels take " + std::to_string(tenths / 10) + "." +
-                       std::to_string(tenths % 10) + " MB, and a picture may take at most " +
-                       std::to_string(kPictureAllocationLimitMB) + " MB");
+    throw PictureError(PictureError::Kind::TooLarge, DecodeText(path),
+                       Named(path) + " is too large: " + std::to_string(header_.Width) + " x " +
+                           std::to_string(header_.Height) + " pixels take " + std::to_string(tenths / 10) + "." +
+                           std::to_string(tenths % 10) + " MB, and a picture may take at most " +
+                           std::to_string(kPictureAllocationLimitMB) + " MB",
+                       {header_.Width, header_.Height, tenths, kPictureAllocationLimitMB});
   }
   fd_ = std::move(fd);
 }

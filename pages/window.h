@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundpicture.h"
 #include "measure.h"
@@ -15,10 +17,34 @@ struct PictureSize {
   int Height = 0;
 };
 
-// A picture file that exists but cannot be read as a bitmap.
+// Of a picture too large to decode: its size and the megabytes it would
+// take, in tenths, against the limit.
+struct PictureFigures {
+  std::int64_t Width = 0, Height = 0;
+  std::uint64_t TenthsMB = 0, LimitMB = 0;
+};
+
+// A picture file that exists but cannot be read as a bitmap. what() says it
+// in English; the window says it in the user's language from the kind and
+// the figures.
 class PictureError : public std::runtime_error {
  public:
+  enum class Kind { Other, CannotOpen, NotABitmap, TooLarge };
+  using Figures = PictureFigures;
+
   using std::runtime_error::runtime_error;
+  PictureError(Kind kind, std::string file, const std::string& what, Figures figures = {})
+      : std::runtime_error(what), kind_(kind), file_(std::move(file)), figures_(figures) {}
+
+  Kind kind() const { return kind_; }
+  // The file as shown to the user.
+  const std::string& file() const { return file_; }
+  const Figures& figures() const { return figures_; }
+
+ private:
+  Kind kind_ = Kind::Other;
+  std::string file_;
+  Figures figures_;
 };
 
 enum class Button { Next, Back, Close, Print };

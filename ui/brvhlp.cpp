@@ -126,7 +126,7 @@ void TfrmHelp::showEvent(QShowEvent* event) {
   try {
     FormShow();
   } catch (const std::exception& e) {
-    startPageError_ = e.what();
+    startPageError_ = ErrorMessage(e).toStdString();
   }
   NameIcon(this, QString::fromLatin1(kApplicationTitle));
   CentreOnScreen();

@@ -1,12 +1,40 @@
 #include "errorreport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <cstdio>
 
 #include "accessibility.h"
+#include "window.h"
 
 namespace brv {
+
+QString ErrorMessage(const std::exception& error) {
+  const auto* picture = dynamic_cast<const PictureError*>(&error);
+  if (picture == nullptr) return QString::fromUtf8(error.what());
+  const QString file = QString::fromStdString(picture->file());
+  const PictureError::Figures& f = picture->figures();
+  switch (picture->kind()) {
+    case PictureError::Kind::CannotOpen:
+      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" cannot be opened").arg(file);
+    case PictureError::Kind::NotABitmap:
+      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" is not a valid bitmap").arg(file);
+    case PictureError::Kind::TooLarge:
+      return QCoreApplication::translate("brv::Pictures",
+                                         "The picture file \"%1\" is too large: %2 x %3 pixels take %4.%5 MB, and a "
+                                         "picture may take at most %6 MB")
+          .arg(file)
+          .arg(f.Width)
+          .arg(f.Height)
+          .arg(f.TenthsMB / 10)
+          .arg(f.TenthsMB % 10)
+          .arg(f.LimitMB);
+    case PictureError::Kind::Other:
+      break;
+  }
+  return QString::fromUtf8(error.what());
+}
 
 void ShowErrorReport(QWidget* parent, const QString& message) {
   const QString text = message + QLatin1Char('.');

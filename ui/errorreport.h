@@ -13,6 +13,10 @@ namespace brv {
 // so a log or a test can read what the user saw.
 void ShowErrorReport(QWidget* parent, const QString& message);
 
+// The message of an error as the user reads it: in the user's language
+// where the program says it itself, e.what() otherwise.
+QString ErrorMessage(const std::exception& error);
+
 // Runs an event handler; an error that escapes it is reported and the
 // program goes on.
 template <class Handler>
@@ -20,7 +24,7 @@ void RunHandler(QWidget* parent, Handler&& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    ShowErrorReport(parent, QString::fromUtf8(e.what()));
+    ShowErrorReport(parent, ErrorMessage(e));
   }
 }
 

@@ -9,15 +9,20 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "errorreport.h"
 #include "picturereader.h"
+#include "translation.h"
 #include "window.h"
 
 namespace {
@@ -427,6 +432,48 @@ TEST_F(PictureReaderTest, TooLargeIsReportedWithItsSize) {
                   "\" is too large: 4097 x 4096 pixels take 64.1 MB, and a picture may take "
                   "at most 64 MB");
   }
+}
+
+// The window's report of a failing picture is in the user's language; in
+// English and the C locale it is the message itself, word for word.
+TEST_F(PictureReaderTest, FailuresAreToldInTheUsersLanguage) {
+  const std::string big = write("gro\xc3\x9f.bmp", Bitmap(4097, 4096, 24, 0, 40, "", "", ""));
+  ASSERT_EQ(::truncate(big.c_str(), 54 + 12292 * 4096), 0);
+  const std::string good = Bitmap(3, 2, 24, 0, 40, "", "", std::string(2 * 12, '\x20'));
+  const std::string bad = write("cut.bmp", good.substr(0, good.size() - 1));
+  const std::string missing = big + ".missing";
+  struct Failure {
+    std::string file;
+    const char* german;  // a piece of the German message
+    const char* french;
+  };
+  const Failure failures[] = {
+      {missing, "nicht \xc3\xb6""ffnen", "ne peut pas"},
+      {bad, "keine g\xc3\xbcltige Bitmap", "pas une image bitmap valide"},
+      {big, "4097 \xc3\x97 4096 Pixel belegen 64,1 MB", "64,1 Mo"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.file);
+    try {
+      ReadBitmap(f.file);
+      ADD_FAILURE() << "read";
+    } catch (const PictureError& e) {
+      for (const char* locale : {"C", "en_US"}) {
+        brv::InstallTranslation(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(brv::ErrorMessage(e), QString::fromUtf8(e.what())) << locale;
+      }
+      const std::pair<const char*, const char*> others[] = {{"de_DE", f.german}, {"fr_FR", f.french}};
+      for (const auto& [locale, piece] : others) {
+        brv::InstallTranslation(QLocale(QString::fromLatin1(locale)));
+        const QString message = brv::ErrorMessage(e);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(piece))) << locale << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromStdString(f.file))) << locale << ": " << message.toStdString();
+      }
+    }
+  }
+  brv::InstallTranslation(QLocale::c());
+  // Anything else is told as it is.
+  EXPECT_EQ(brv::ErrorMessage(std::runtime_error("Out of paper")), QStringLiteral("Out of paper"));
 }
 
 }  // namespace

@@ -55,6 +55,21 @@
     </message>
 </context>
 <context>
+    <name>brv::Pictures</name>
+    <message>
+        <source>The picture file &quot;%1&quot; cannot be opened</source>
+        <translation>Die Bilddatei „%1“ lässt sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>The picture file &quot;%1&quot; is not a valid bitmap</source>
+        <translation>Die Bilddatei „%1“ ist keine gültige Bitmap</translation>
+    </message>
+    <message>
+        <source>The picture file &quot;%1&quot; is too large: %2 x %3 pixels take %4.%5 MB, and a picture may take at most %6 MB</source>
+        <translation>Die Bilddatei „%1“ ist zu groß: %2 × %3 Pixel belegen %4,%5 MB, ein Bild darf höchstens %6 MB belegen</translation>
+    </message>
+</context>
+<context>
     <name>brv::Printing</name>
     <message>
         <source>There is no default printer currently selected</source>

@@ -55,6 +55,21 @@
     </message>
 </context>
 <context>
+    <name>brv::Pictures</name>
+    <message>
+        <source>The picture file &quot;%1&quot; cannot be opened</source>
+        <translation>Le fichier d&apos;image « %1 » ne peut pas être ouvert</translation>
+    </message>
+    <message>
+        <source>The picture file &quot;%1&quot; is not a valid bitmap</source>
+        <translation>Le fichier d&apos;image « %1 » n&apos;est pas une image bitmap valide</translation>
+    </message>
+    <message>
+        <source>The picture file &quot;%1&quot; is too large: %2 x %3 pixels take %4.%5 MB, and a picture may take at most %6 MB</source>
+        <translation>Le fichier d&apos;image « %1 » est trop grand : %2 × %3 pixels occupent %4,%5 Mo, et une image peut occuper au plus %6 Mo</translation>
+    </message>
+</context>
+<context>
     <name>brv::Printing</name>
     <message>
         <source>There is no default printer currently selected</source>
