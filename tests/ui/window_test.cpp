@@ -11,12 +11,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QPainter>
-#include <QPalette>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -565,8 +565,8 @@ TEST_F(WindowTest, KeepsItsOwnLookUnderAnyTheme) {
     QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The check mark box is the theme's.
     auto* box = child<CheckBox>(w.get(), "DontShow");
-    QPainter(&img).fillRect(QRect(box->mapTo(w.get(), QPoint(0, 0)), QSize(box->captionLeft(), box->height())),
-                            Qt::magenta);
+    QPainter(&img).fillRect(
+        QRect(box->mapTo(w.get(), QPoint(0, 0)), QSize(box->captionLeft(), box->height())), Qt::magenta);
     return img;
   };
   auto plain = open();
@@ -609,16 +609,19 @@ TEST_F(WindowTest, SpeaksTheUsersLanguage) {
     const char* next;
     const char* close;
     const char* link;
+    const char* boxName;  // what a screen reader calls the check box
   };
   const Case cases[] = {
-      {"C", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3"},
-      {"en_US", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3"},
-      {"de_DE", true, "Beim Start nicht", "mehr anzeigen", "Drucken", "Zur\u00fcck", "Weiter", "Schlie\u00dfen",
-       "Zu Seite 3 wechseln"},
+      {"C", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3",
+       "Don't Show This Screen On Startup"},
+      {"en_US", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close",
+       "Go to page 3", "Don't Show This Screen On Startup"},
+      {"de_DE", true, "Beim Start nicht", "mehr anzeigen", "Drucken", "Zur\u00fcck", "Weiter",
+       "Schlie\u00dfen", "Zu Seite 3 wechseln", "Beim Start nicht mehr anzeigen"},
       {"fr_FR", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage"},
       {"fr_CA", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage"},
   };
   InstallAccessibility();
   for (const Case& c : cases) {
@@ -650,10 +653,12 @@ TEST_F(WindowTest, SpeaksTheUsersLanguage) {
     QAccessibleInterface* link = QAccessible::queryAccessibleInterface(child<TextLine>(w.get(), "T2"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(QAccessible::Description), QString::fromUtf8(c.link));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+              QString::fromUtf8(c.boxName));
   }
   // The translations' shorter forms where the full word does not fit.
-  const std::tuple<const char*, const char*, const char*> shorter[] = {
-      {"de_DE", "btnClose", "Schlie\u00df."}, {"fr_FR", "btnPrint", "Imprim."}};
+  const std::tuple<const char*, const char*, const char*> shorter[] = {{"de_DE", "btnClose", "Schlie\u00df."},
+                                                                       {"fr_FR", "btnPrint", "Imprim."}};
   for (const auto& [locale, name, shown] : shorter) {
     InstallTranslation(QLocale(QString::fromLatin1(locale)));
     auto w = open();
