@@ -227,7 +227,8 @@ PictureError PictureFile::cannotOpen() const {
   return PictureError(PictureError::Kind::CannotOpen, DecodeText(path_), Named(path_) + " cannot be opened");
 }
 PictureError PictureFile::invalid() const {
-  return PictureError(PictureError::Kind::NotABitmap, DecodeText(path_), Named(path_) + " is not a valid bitmap");
+  return PictureError(PictureError::Kind::NotABitmap, DecodeText(path_),
+                      Named(path_) + " is not a valid bitmap");
 }
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
@@ -256,8 +257,8 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
     const std::uint64_t tenths = (header_.DecodedBytes * 10 + (1u << 20) - 1) >> 20;
     throw PictureError(PictureError::Kind::TooLarge, DecodeText(path),
                        Named(path) + " is too large: " + std::to_string(header_.Width) + " x " +
-                           std::to_string(header_.Height) + " pixels take " + std::to_string(tenths / 10) + "." +
-                           std::to_string(tenths % 10) + " MB, and a picture may take at most " +
+                           std::to_string(header_.Height) + " pixels take " + std::to_string(tenths / 10) +
+                           "." + std::to_string(tenths % 10) + " MB, and a picture may take at most " +
                            std::to_string(kPictureAllocationLimitMB) + " MB",
                        {header_.Width, header_.Height, tenths, kPictureAllocationLimitMB});
   }

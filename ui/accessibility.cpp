@@ -147,7 +147,8 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
       case QAccessible::Name:
         return NameOr(widget(), line()->shown().text);
       case QAccessible::Description:
-        if (isLink()) return QCoreApplication::translate("brv::Accessibility", "Go to page %1").arg(line()->linkTarget());
+        if (isLink())
+          return QCoreApplication::translate("brv::Accessibility", "Go to page %1").arg(line()->linkTarget());
         return QAccessibleWidget::text(t);
       default:
         return QAccessibleWidget::text(t);
@@ -242,7 +243,8 @@ class PictureAccessible : public QAccessibleWidget {
   explicit PictureAccessible(PictureBox* picture) : QAccessibleWidget(picture, QAccessible::Graphic) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return NameOr(widget(), QCoreApplication::translate("brv::Accessibility", "Picture"));
+    if (t == QAccessible::Name)
+      return NameOr(widget(), QCoreApplication::translate("brv::Accessibility", "Picture"));
     return QAccessibleWidget::text(t);
   }
 };

@@ -17,13 +17,16 @@ QString ErrorMessage(const std::exception& error) {
   const PictureError::Figures& f = picture->figures();
   switch (picture->kind()) {
     case PictureError::Kind::CannotOpen:
-      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" cannot be opened").arg(file);
+      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" cannot be opened")
+          .arg(file);
     case PictureError::Kind::NotABitmap:
-      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" is not a valid bitmap").arg(file);
+      return QCoreApplication::translate("brv::Pictures", "The picture file \"%1\" is not a valid bitmap")
+          .arg(file);
     case PictureError::Kind::TooLarge:
-      return QCoreApplication::translate("brv::Pictures",
-                                         "The picture file \"%1\" is too large: %2 x %3 pixels take %4.%5 MB, and a "
-                                         "picture may take at most %6 MB")
+      return QCoreApplication::translate(
+                 "brv::Pictures",
+                 "The picture file \"%1\" is too large: %2 x %3 pixels take %4.%5 MB, and a "
+                 "picture may take at most %6 MB")
           .arg(file)
           .arg(f.Width)
           .arg(f.Height)

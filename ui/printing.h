@@ -17,7 +17,8 @@ class PrintError : public std::runtime_error {
 // In English; PrintWindow throws them in the user's language.
 inline constexpr const char* kNoDefaultPrinter =
     QT_TRANSLATE_NOOP("brv::Printing", "There is no default printer currently selected");
-inline constexpr const char* kPrinterNotValid = QT_TRANSLATE_NOOP("brv::Printing", "Printer selected is not valid");
+inline constexpr const char* kPrinterNotValid =
+    QT_TRANSLATE_NOOP("brv::Printing", "Printer selected is not valid");
 inline constexpr const char* kPrintingInProgress = QT_TRANSLATE_NOOP("brv::Printing", "Printing in progress");
 inline constexpr const char* kOutOfMemory = QT_TRANSLATE_NOOP("brv::Printing", "Out of memory");
 

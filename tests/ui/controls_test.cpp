@@ -4,12 +4,12 @@
 
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QTextLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -914,51 +914,51 @@ TEST(TextLine, DrawsEachScriptShapedInItsOwnDirection) {
 TEST(GradientTitle, ShadowLiesExactlyUnderTheLettersInEveryScript) {
   InstallFontSubstitutes();
   for (const ScriptCase& c : kScripts) {
-   for (const Qt::LayoutDirection around : {Qt::LeftToRight, Qt::RightToLeft}) {
-    SCOPED_TRACE(std::string(c.name) + (around == Qt::RightToLeft ? ", right-to-left widget" : ""));
-    // Painted as the window paints it, into the window's own painter.
-    const auto draw = [&](Qt::LayoutDirection direction) {
-      auto win = Window(549, 47);
-      QPalette white = win->palette();
-      white.setColor(QPalette::Window, Qt::white);
-      win->setPalette(white);
-      win->setAutoFillBackground(true);
-      win->setLayoutDirection(direction);
-      auto* title = new GradientTitle(win.get());
-      title->setFont(PixelFont(QStringLiteral("Arial"), 37, true));
-      title->setGeometry(0, 0, 549, 47);
-      title->setText(QString::fromUtf8(c.text));
-      return Grab(*win);
-    };
-    const QImage img = draw(around);
-    EXPECT_TRUE(img == draw(Qt::LeftToRight)) << "the widget's direction changed the title";
-    // Fully covered, up to the rounding of smoothed edges: a letter pixel is
-    // (255, g, 0), the shadow alone (1, 0, 0); under either no white shows,
-    // so blue stays near 0.
-    const auto covered = [&](int x, int y) { return qBlue(img.pixel(x, y)) <= 8; };
-    const auto letter = [&](int x, int y) { return qRed(img.pixel(x, y)) >= 250 && covered(x, y); };
-    const auto shadow = [&](int x, int y) {
-      const QRgb px = img.pixel(x, y);
-      return qRed(px) <= 3 && qGreen(px) <= 2 && qBlue(px) <= 2;
-    };
-    int letters = 0, shadows = 0, bare = 0, stray = 0;
-    for (int y = 0; y + 1 < img.height(); ++y) {
-      for (int x = 0; x + 1 < img.width(); ++x) {
-        if (letter(x, y) && qBlue(img.pixel(x, y)) == 0) {
-          ++letters;
-          if (!covered(x + 1, y + 1)) ++bare;  // no shadow under the letter
-        }
-        if (shadow(x + 1, y + 1)) {
-          ++shadows;
-          if (!letter(x, y)) ++stray;  // shadow without its letter
+    for (const Qt::LayoutDirection around : {Qt::LeftToRight, Qt::RightToLeft}) {
+      SCOPED_TRACE(std::string(c.name) + (around == Qt::RightToLeft ? ", right-to-left widget" : ""));
+      // Painted as the window paints it, into the window's own painter.
+      const auto draw = [&](Qt::LayoutDirection direction) {
+        auto win = Window(549, 47);
+        QPalette white = win->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        win->setPalette(white);
+        win->setAutoFillBackground(true);
+        win->setLayoutDirection(direction);
+        auto* title = new GradientTitle(win.get());
+        title->setFont(PixelFont(QStringLiteral("Arial"), 37, true));
+        title->setGeometry(0, 0, 549, 47);
+        title->setText(QString::fromUtf8(c.text));
+        return Grab(*win);
+      };
+      const QImage img = draw(around);
+      EXPECT_TRUE(img == draw(Qt::LeftToRight)) << "the widget's direction changed the title";
+      // Fully covered, up to the rounding of smoothed edges: a letter pixel is
+      // (255, g, 0), the shadow alone (1, 0, 0); under either no white shows,
+      // so blue stays near 0.
+      const auto covered = [&](int x, int y) { return qBlue(img.pixel(x, y)) <= 8; };
+      const auto letter = [&](int x, int y) { return qRed(img.pixel(x, y)) >= 250 && covered(x, y); };
+      const auto shadow = [&](int x, int y) {
+        const QRgb px = img.pixel(x, y);
+        return qRed(px) <= 3 && qGreen(px) <= 2 && qBlue(px) <= 2;
+      };
+      int letters = 0, shadows = 0, bare = 0, stray = 0;
+      for (int y = 0; y + 1 < img.height(); ++y) {
+        for (int x = 0; x + 1 < img.width(); ++x) {
+          if (letter(x, y) && qBlue(img.pixel(x, y)) == 0) {
+            ++letters;
+            if (!covered(x + 1, y + 1)) ++bare;  // no shadow under the letter
+          }
+          if (shadow(x + 1, y + 1)) {
+            ++shadows;
+            if (!letter(x, y)) ++stray;  // shadow without its letter
+          }
         }
       }
+      EXPECT_EQ(bare, 0);
+      EXPECT_EQ(stray, 0);
+      EXPECT_GT(letters, 50);
+      EXPECT_GT(shadows, 20);
     }
-    EXPECT_EQ(bare, 0);
-    EXPECT_EQ(stray, 0);
-    EXPECT_GT(letters, 50);
-    EXPECT_GT(shadows, 20);
-   }
   }
 }
 

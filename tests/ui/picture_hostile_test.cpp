@@ -448,9 +448,9 @@ TEST_F(PictureReaderTest, FailuresAreToldInTheUsersLanguage) {
     const char* french;
   };
   const Failure failures[] = {
-      {missing, "nicht \xc3\xb6""ffnen", "ne peut pas"},
-      {bad, "keine g\xc3\xbcltige Bitmap", "pas une image bitmap valide"},
-      {big, "4097 \xc3\x97 4096 Pixel belegen 64,1 MB", "64,1 Mo"},
+      {missing, "nicht \u00f6ffnen", "ne peut pas"},
+      {bad, "keine g\u00fcltige Bitmap", "pas une image bitmap valide"},
+      {big, "4097 \u00d7 4096 Pixel belegen 64,1 MB", "64,1 Mo"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.file);
@@ -467,7 +467,8 @@ TEST_F(PictureReaderTest, FailuresAreToldInTheUsersLanguage) {
         brv::InstallTranslation(QLocale(QString::fromLatin1(locale)));
         const QString message = brv::ErrorMessage(e);
         EXPECT_TRUE(message.contains(QString::fromUtf8(piece))) << locale << ": " << message.toStdString();
-        EXPECT_TRUE(message.contains(QString::fromStdString(f.file))) << locale << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromStdString(f.file)))
+            << locale << ": " << message.toStdString();
       }
     }
   }
