@@ -49,9 +49,9 @@ class QtFontMetrics final : public FontMetrics {
 
 // `font` as page lines are measured and drawn: without kerning and without
 // shaping, for runs that need no shaping (RunFont). Measured with the page
-// change benchmark (offscreen, Latin pages, medians of 5): a page change
-// takes 262-267 us with it, 522-531 us with every run shaped and measured
-// whole; a repaint of the window 228-232 us against 260-272 us.
+// change benchmark (offscreen, Latin pages, medians of 5, two runs each): a
+// page change takes 270-278 us with it, 549-563 us with every run shaped and
+// measured whole; a repaint of the window 239-254 us against 282-286 us.
 QFont LineFont(QFont font);
 
 // Whether no character of `text` needs shaping: Latin text, whose
