@@ -1,6 +1,5 @@
 #include "pagefilearg.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "fd.h"
 #include "number.h"
 #include "pagegraph.h"
+#include "sysfile.h"
 
 namespace brvcli {
 namespace {
@@ -42,7 +42,7 @@ std::string PageFileProblem(const PageFileArg& file) {
     return std::string("the page file cannot be read: ") + std::strerror(errno);
   }
   if (S_ISDIR(st.st_mode)) return "this is a folder, not a page file";
-  const brv::Fd fd(::open(file.full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const brv::Fd fd = brv::OpenForReading(file.full);
   if (!fd) return std::string("the page file cannot be read: ") + std::strerror(errno);
   return {};
 }

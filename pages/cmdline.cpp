@@ -1,44 +1,36 @@
 #include "cmdline.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "number.h"
 
 namespace brv {
 
-std::string FullPath(std::string_view name, std::string_view cwd) {
-  if (name.empty()) return {};
-  std::string joined;
-  if (name.front() == '/') {
-    joined = std::string(name);
-  } else {
-    if (cwd.empty() || cwd.front() != '/') return {};
-    joined = std::string(cwd) + "/" + std::string(name);
-  }
-
-  std::vector<std::string_view> parts;
-  const std::string_view all(joined);
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32; };
+  std::vector<std::string> words;
   std::size_t pos = 0;
-  while (pos <= all.size()) {
-    std::size_t slash = all.find('/', pos);
-    if (slash == std::string_view::npos) slash = all.size();
-    const std::string_view part = all.substr(pos, slash - pos);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();  // "/.." stays "/"
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+  for (;;) {
+    // Blanks, and an empty quoted string where a word would begin, part words.
+    for (;;) {
+      while (pos < line.size() && blank(line[pos])) ++pos;
+      if (line.substr(pos, 2) != "\"\"") break;
+      pos += 2;
     }
-    pos = slash + 1;
+    std::string word;
+    while (pos < line.size() && !blank(line[pos])) {
+      if (line[pos] != '"') {
+        word += line[pos++];
+        continue;
+      }
+      const std::size_t close = line.find('"', pos + 1);
+      const std::size_t end = close == std::string_view::npos ? line.size() : close;
+      word.append(line.substr(pos + 1, end - pos - 1));
+      pos = close == std::string_view::npos ? end : close + 1;
+    }
+    if (word.empty()) break;  // only at the end, as after a lone quote
+    words.push_back(std::move(word));
   }
-
-  std::string out;
-  for (const std::string_view part : parts) {
-    out += '/';
-    out += part;
-  }
-  return out.empty() ? "/" : out;
+  if (!words.empty()) words.erase(words.begin());  // the program's own name
+  return words;
 }
 
 Option ReadOption(const std::vector<std::string>& args) {
@@ -66,18 +58,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args, std::string_vi
   if (path.size() > kPageFileNameMax) path.resize(kPageFileNameMax);
   result.PageFileName = path;
   return result;
-}
-
-std::string CurrentDirectory() {
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-      return buffer;
-    }
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 }  // namespace brv

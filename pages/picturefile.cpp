@@ -1,8 +1,6 @@
 #include "picturefile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "pagefile.h"
+#include "sysfile.h"
 #include "text.h"
 
 namespace brv {
@@ -100,10 +99,10 @@ PictureStamp StampOf(const std::string& path, const struct stat& st) {
                       st.st_dev,
                       st.st_ino,
                       st.st_size,
-                      st.st_mtim.tv_sec,
-                      st.st_mtim.tv_nsec,
-                      st.st_ctim.tv_sec,
-                      st.st_ctim.tv_nsec};
+                      ModifiedTime(st).Sec,
+                      ModifiedTime(st).Nsec,
+                      ChangedTime(st).Sec,
+                      ChangedTime(st).Nsec};
 }
 
 // A file that is no folder at exactly `path`, as IsExistingFile tells, with
@@ -237,7 +236,7 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen();
   if (!S_ISREG(st.st_mode)) return;
   // Not blocking, for the file that became a FIFO since.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fd = OpenForReading(path);
   if (!fd) throw cannotOpen();
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw cannotOpen();
   if (!S_ISREG(st.st_mode) || st.st_size == 0) return;
@@ -245,7 +244,7 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
   unsigned char h[kFileHeader + kInfoHeader] = {};
   std::size_t got = 0;
   while (got < sizeof h) {
-    const ssize_t n = ::pread(fd.get(), h + got, sizeof h - got, static_cast<off_t>(got));
+    const std::int64_t n = ReadAt(fd.get(), h + got, sizeof h - got, got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);

@@ -21,7 +21,6 @@
 //   name wins.
 #include "profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 
 #include "fd.h"
 #include "profileline.h"
+#include "sysfile.h"
 #include "text.h"
 
 namespace brv {
@@ -206,7 +206,7 @@ Fd OpenToRead(const std::string& path, struct stat& st, int& error) {
     error = ENOENT;
     return Fd();
   }
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fd = OpenForReading(path);
   if (!fd) {
     error = errno;
     return fd;

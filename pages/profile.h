@@ -113,6 +113,16 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::size_t bufferSize, const std::string& path,
                                     ReadAs as = ReadAs::Text);
 
+// The bytes of a profile file (`old`, empty for a new one) with key = value
+// set, as the writer stores them: the file, section and key made as needed,
+// every other byte kept, a UTF-16 file kept UTF-16.
+std::string ProfileWithValue(std::string_view old, std::string_view section, std::string_view key,
+                             std::string_view value);
+
+// Whether a write of these takes place: no line break in any of them, and a
+// key that reads back as itself and starts no header or comment.
+bool WritableProfileEntry(std::string_view section, std::string_view key, std::string_view value);
+
 // Creates the file, the section and the key as needed, or replaces the value of
 // the existing key, leaving every other byte of the file as it was. The file is
 // replaced atomically (temporary file in the same folder, flushed, renamed), so

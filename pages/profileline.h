@@ -71,9 +71,10 @@ class LineScanner {
   // Where the line that holds `at` starts, `from` being the start of a line.
   static std::size_t LineStart(std::string_view s, std::size_t from, std::size_t at) {
     std::size_t start = from;
+    const std::string_view before = s.substr(from, at > from ? at - from : 0);
     for (const char end : {'\n', '\r'}) {
-      const void* p = at > from ? ::memrchr(s.data() + from, end, at - from) : nullptr;
-      if (p) start = std::max(start, static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) + 1);
+      const std::size_t p = before.rfind(end);
+      if (p != std::string_view::npos) start = std::max(start, from + p + 1);
     }
     return start;
   }

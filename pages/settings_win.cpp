@@ -1,0 +1,34 @@
+// The setting on Windows: through the system's own profile functions, with
+// the bare file name, so that the intro finds "Brivant.ini" exactly where a
+// host that calls them the same way finds it (the Windows folder, or where
+// the system redirects a legacy program's files).
+#include <windows.h>
+
+#include <cstdint>
+
+#include "number.h"
+#include "settings.h"
+
+namespace brv {
+
+namespace {
+
+// The value is read into a buffer of 13 characters: at most 12 of them.
+constexpr DWORD kSettingBufferSize = 13;
+
+}  // namespace
+
+std::string SettingsFilePath() { return kSettingsFile; }
+
+bool LoadDontShowIntro(const std::string& settingsFile) {
+  char text[kSettingBufferSize] = {};
+  ::GetPrivateProfileStringA(kSettingsSection, kDontShowKey, "0", text, kSettingBufferSize, settingsFile.c_str());
+  // Only the lowest 8 bits count: 256 is clear, 257 and -1 are set.
+  return (static_cast<std::uint32_t>(NumberOrDefault(text, 0)) & 0xFFu) != 0;
+}
+
+bool SaveDontShowIntro(const std::string& settingsFile, bool checked) {
+  return ::WritePrivateProfileStringA(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile.c_str()) != 0;
+}
+
+}  // namespace brv
