@@ -14,6 +14,7 @@
 
 #include "form.h"
 #include "modelwindow.h"
+#include "tempfolder.h"
 
 namespace brv::testing {
 
@@ -71,18 +72,7 @@ class FakeWindow final : public ModelWindow {
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "brvpagesXXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const { return folder_.file(name); }
 
   std::string write(const std::string& name, const std::string& content) const {
     const std::string p = file(name);
@@ -91,7 +81,7 @@ class TempDir {
   }
 
  private:
-  std::string path_;
+  brvtest::TempFolder folder_;
 };
 
 }  // namespace brv::testing

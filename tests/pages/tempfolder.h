@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace brvtest {
@@ -14,9 +15,20 @@ namespace brvtest {
 class TempFolder {
  public:
   TempFolder() {
+#ifdef _WIN32
+    // Windows has no mkdtemp: new names until one is made.
+    std::random_device random;
+    std::error_code ec;
+    for (int attempt = 0; path_.empty() && attempt < 100; ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("brvtest." + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate.string();
+    }
+    if (path_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "brvtest.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
     path_ = pattern;
+#endif
   }
   ~TempFolder() {
     std::error_code ec;
