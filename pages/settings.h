@@ -8,7 +8,8 @@ inline constexpr const char* kSettingsSection = "Brivant";
 inline constexpr const char* kDontShowKey = "DontShowIntro";
 
 // The shared settings folder's "Brivant.ini": $XDG_CONFIG_HOME when it is an
-// absolute path, else $HOME/.config.
+// absolute path, else $HOME/.config. On Windows the bare name, which the
+// system's profile functions take for the Windows folder's file.
 std::string SettingsFilePath();
 
 // Reads DontShowIntro; never writes. A missing file, section or key is clear.
