@@ -93,27 +93,23 @@ PictureEntry ParsePictureValue(std::string_view text) {
   return entry;
 }
 
-PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) {
-  return ReadPage(ProfileFile::FirstSection(pageFileName, PageSectionName(n)), n);
-}
+namespace {
 
-PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
-  return ReadPage(file, file.findSection(PageSectionName(n)), n);
-}
-
-PageEntry ReadPage(const ProfileFile& file, const std::optional<SectionRange>& section, std::int32_t n) {
+// The 23 keys of page n in the order a page is read, with their defaults.
+// The defaults of Next and Back are kept in `defaults`.
+std::array<ProfileFile::Query, kPageKeys.size()> PageQueries(std::int32_t n, std::array<std::string, 2>& defaults) {
   // In 64 bits so that the neighbours of the extreme pages do not overflow;
   // their text then is no 32-bit number and reads as 0, as it would from a key.
-  const std::string nextDefault = std::to_string(static_cast<std::int64_t>(n) + 1);
-  const std::string backDefault = std::to_string(static_cast<std::int64_t>(n) - 1);
-
-  // One pass over the section for all 23 keys, in the order a page is read.
+  defaults = {std::to_string(static_cast<std::int64_t>(n) + 1), std::to_string(static_cast<std::int64_t>(n) - 1)};
   std::array<ProfileFile::Query, kPageKeys.size()> queries{};
   for (std::size_t k = 0; k < kPageKeys.size(); ++k) queries[k] = {kPageKeys[k], ""};
-  queries[1] = {kPageKeys[1], nextDefault, ReadAs::Number};
-  queries[2] = {kPageKeys[2], backDefault, ReadAs::Number};
-  const std::vector<std::string_view> values = file.getValues(section, queries);
+  queries[1] = {kPageKeys[1], defaults[0], ReadAs::Number};
+  queries[2] = {kPageKeys[2], defaults[1], ReadAs::Number};
+  return queries;
+}
 
+template <typename Values>
+PageEntry PageFromValues(const Values& values) {
   PageEntry page;
   page.Title = std::string(TrimmedControls(values[0]));
   page.NextPage = NumberOrDefault(values[1], 0);
@@ -123,6 +119,36 @@ PageEntry ReadPage(const ProfileFile& file, const std::optional<SectionRange>& s
     page.Pictures[i] = ParsePictureValue(TrimmedControls(values[4 + 2 * i]));
   }
   return page;
+}
+
+}  // namespace
+
+PageEntry ReadPage(const std::string& pageFileName, std::int32_t n) {
+#ifdef _WIN32
+  // Value by value through the system's profile functions, as the
+  // platform's programs read such files.
+  std::array<std::string, 2> defaults;
+  const std::string section = PageSectionName(n);
+  std::array<std::string, kPageKeys.size()> values;
+  const auto queries = PageQueries(n, defaults);
+  for (std::size_t k = 0; k < queries.size(); ++k) {
+    values[k] = GetPrivateProfileString(section, queries[k].key, queries[k].def, kProfileBufferSize, pageFileName,
+                                        queries[k].as);
+  }
+  return PageFromValues(values);
+#else
+  return ReadPage(ProfileFile::FirstSection(pageFileName, PageSectionName(n)), n);
+#endif
+}
+
+PageEntry ReadPage(const ProfileFile& file, std::int32_t n) {
+  return ReadPage(file, file.findSection(PageSectionName(n)), n);
+}
+
+PageEntry ReadPage(const ProfileFile& file, const std::optional<SectionRange>& section, std::int32_t n) {
+  std::array<std::string, 2> defaults;
+  // One pass over the section for all 23 keys, in the order a page is read.
+  return PageFromValues(file.getValues(section, PageQueries(n, defaults)));
 }
 
 std::string PicturePathOnDisk(std::string_view path) {

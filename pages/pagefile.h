@@ -56,7 +56,8 @@ std::string TrimControls(std::string_view text);
 LineEntry ParseLineValue(std::string_view text);
 PictureEntry ParsePictureValue(std::string_view text);
 
-// Reads page n with one read of the page file. Never fails: a missing file,
+// Reads page n with one read of the page file (on Windows value by value
+// through the system's profile functions). Never fails: a missing file,
 // section or key gives the defaults.
 PageEntry ReadPage(const std::string& pageFileName, std::int32_t n);
 // The same from a page file already read.

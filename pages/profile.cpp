@@ -460,9 +460,11 @@ std::vector<std::string_view> ProfileFile::getValues(const std::optional<Section
   return out;
 }
 
+#ifndef _WIN32  // Windows has the system's own (profile_win.cpp)
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     std::size_t bufferSize, const std::string& path, ReadAs as) {
   return ProfileFile::FirstSection(path, section).getString(section, key, def, bufferSize, as);
 }
+#endif
 
 }  // namespace brv

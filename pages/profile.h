@@ -108,7 +108,9 @@ class ProfileFile {
   std::unordered_map<std::string, SectionRange> index_;  // upper-cased name -> first section
 };
 
-// One read of one value, opening the file for it.
+// One read of one value, opening the file for it. On Windows these two are
+// the system's own profile functions (profile_win.cpp), and the file name
+// is handed on as it is: a bare name is the Windows folder's file.
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     std::size_t bufferSize, const std::string& path,
                                     ReadAs as = ReadAs::Text);

@@ -4,14 +4,13 @@
 // system's functions are Wine's, the nearest to the platform this machine
 // has. Every difference fails, but for the few below that are kept on
 // purpose, each with its reason.
+#include <sys/stat.h>
 #include <windows.h>
-// Its A-or-W macros would rename our own functions of these names.
-#undef GetPrivateProfileString
-#undef WritePrivateProfileString
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -120,6 +119,20 @@ std::string Theirs(const std::string& path, const char* section, const char* key
   const DWORD n = ::GetPrivateProfileStringA(section, key, def, buffer.data(), static_cast<DWORD>(size),
                                              path.c_str());
   return std::string(buffer.data(), n);
+}
+
+// Our writer's change to the file, the same on every system (the Linux
+// writer then puts the new file in place of the old one).
+bool WriteOurs(const char* section, const char* key, const char* value, const std::string& path) {
+  if (!brv::WritableProfileEntry(section, key, value)) return false;
+  std::string old;
+  struct stat info {};
+  int error = 0;
+  if (!brv::ReadWholeFile(path, old, &info, error) && error != ENOENT) return false;
+  const std::string updated = brv::ProfileWithValue(old, section, key, value);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(updated.data(), static_cast<std::streamsize>(updated.size()));
+  return static_cast<bool>(out.flush());
 }
 
 // Ours as the window reads a page: the file opened once for the section.
@@ -239,7 +252,7 @@ TEST(ProfileCompare, WritesReadBackAlike) {
     for (const Write& w : kWrites) {
       const std::string ours = create ? folder.missing(made++) : folder.file(shape.bytes);
       const std::string theirs = create ? folder.missing(made++) : folder.file(shape.bytes);
-      const bool wroteOurs = brv::WritePrivateProfileString(w.section, w.key, w.value, ours);
+      const bool wroteOurs = WriteOurs(w.section, w.key, w.value, ours);
       const bool wroteTheirs = ::WritePrivateProfileStringA(w.section, w.key, w.value, theirs.c_str()) != 0;
       const std::string label =
           std::string(shape.name) + ", after writing [" + w.section + "] " + w.key + "=" + Shown(w.value);
