@@ -97,6 +97,14 @@ void IntroForm::ShowPage(std::int32_t n) {
   fields_.BackPage = 0;
   view_.BackEnabled = false;
 
+#ifdef _WIN32
+  // The system's profile functions read the page, value by value.
+  if ((!pageFile_ || !pageFile_->exists()) && !IsExistingFile(fields_.PageFileName)) {
+    window_.Present(view_);
+    return;
+  }
+  const PageEntry page = pageFile_ ? ReadPage(*pageFile_, n) : ReadPage(fields_.PageFileName, n);
+#else
   // Read first, so that a page file that opens needs no look-up of its own:
   // one that was read is an existing file; for one that was not (unreadable,
   // a folder, missing), the path decides.
@@ -111,6 +119,7 @@ void IntroForm::ShowPage(std::int32_t n) {
   }
 
   const PageEntry page = ReadPage(file, n);
+#endif
   view_.PageNumberText = "- " + std::to_string(n) + " -";
   view_.TitleText = page.Title;
   int y = sat(std::int64_t{window_.TitleBottom()} + kItemGap);
