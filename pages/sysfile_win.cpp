@@ -21,9 +21,9 @@ Fd OpenForReading(const std::string& path) {
     errno = EISDIR;
     return Fd();
   }
-  // Shared as the system's own profile functions share the file, and for
-  // deleting too, so that a writer may put a new file in its place while we
-  // still hold the old one.
+  // Shared for reading and writing, as the system's own profile functions
+  // share the file, and for deleting too: a host may write or remove it
+  // while we read it.
   HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
