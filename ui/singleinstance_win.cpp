@@ -65,6 +65,11 @@ bool CopyRunning(const std::string& exeName) {
 bool BringRunningCopyForward(const std::string& title) {
   HWND running = ::FindWindowA("TApplication", title.c_str());
   if (!running) return false;
+  // We were started by the user, so we may take the foreground: the right
+  // goes to the running copy, which then may raise its window itself.
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(running, &process);
+  if (process) ::AllowSetForegroundWindow(process);
   if (::IsIconic(running)) {
     ::ShowWindow(running, SW_RESTORE);
   } else {
