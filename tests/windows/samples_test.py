@@ -42,8 +42,8 @@ def main():
         return 1
     # Every page, a page without a section, and the verbs without a window.
     commands = [["dump", str(n)] for n in pages + [max(pages) + 1, 0]]
-    commands += [["dump", str(pages[0]), "--view", "--metrics", "fixed:7,16"], ["map"], ["check"],
-                 ["dump", "x"], ["--version"]]
+    commands += [["dump", str(pages[0]), "--view", "--metrics", "fixed:7,16"], ["map"], ["pot"], ["check"],
+                 ["dump", "x"], ["--help"], ["--version"]]
     failures = 0
     for words in commands:
         linux = run([linux_tool] + words, samples)
