@@ -1,7 +1,7 @@
 // The window's half of the program, a module of its own: the launcher
-// (main.cpp) answers --wanted, --running, --help and a second start without
-// loading any of the window's libraries, which cost more time than all of
-// that work together.
+// (launcher/main.cpp) answers --wanted, --running, --help and a second start
+// without loading any of the window's libraries, which cost more time than
+// all of that work together.
 #pragma once
 
 namespace brv {
