@@ -2,11 +2,8 @@
 // the window's libraries loaded. Linked to them, even --version took 15 ms
 // (loading and relocating them); --wanted now takes 2 ms, 1 ms more than a
 // bare exec (bench/run). A first copy then loads the window module.
-#include <dlfcn.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "applicationtitle.h"
 #include "cmdline.h"
+#include "modules.h"
 #include "settings.h"
 #include "singleinstance.h"
 #include "windowmain.h"
@@ -52,35 +50,6 @@ bool EnoughDescriptors(rlim_t* limit) {
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value && *value;
-}
-
-std::string OwnFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return {};
-  const std::string full(path, static_cast<std::size_t>(n));
-  return full.substr(0, full.rfind('/'));
-}
-
-// The window module beside the program (a build tree) or in its installed
-// folder. Never unloaded: the window's objects live until the process ends.
-BrvWindowEntry LoadWindow(std::string* why) {
-  const std::string here = OwnFolder();
-  for (const std::string& folder : {here, here + "/" BRV_WINDOW_MODULE_RELDIR}) {
-    const std::string file = folder + "/" BRV_WINDOW_MODULE_FILE;
-    if (::access(file.c_str(), F_OK) != 0) continue;
-    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-      const char* error = ::dlerror();
-      *why = error ? error : file;
-      return nullptr;
-    }
-    if (void* entry = ::dlsym(module, "BrvWindowMain")) return reinterpret_cast<BrvWindowEntry>(entry);
-    *why = file + ": no entry point";
-    return nullptr;
-  }
-  *why = std::string(BRV_WINDOW_MODULE_FILE " not found beside ") + (here.empty() ? "the program" : here);
-  return nullptr;
 }
 
 }  // namespace
@@ -133,8 +102,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  brv::Module module(BRV_WINDOW_MODULE_FILE);
   std::string why;
-  const BrvWindowEntry window = LoadWindow(&why);
+  const auto window = reinterpret_cast<BrvWindowEntry>(module.symbol("BrvWindowMain", &why));
   if (!window) {
     std::fprintf(stderr, "brvintro: cannot load the window: %s\n", why.c_str());
     return 1;

@@ -6,7 +6,6 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
@@ -26,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "module.h"
+#include "modules.h"
 #include "waylandactivation.h"
 
 namespace brv {
@@ -373,10 +372,9 @@ constexpr int kRefusalCheckMs = 1000;
 // nullptr with the reason in *why. The Wayland client library stays out of
 // every X11 start: with it and libffi loaded, the peak at the first frame
 // was 0.13 MB higher (Xvfb and openbox, 11 starts; no time measurable).
-BrvWaylandActivateEntry WaylandModule(QString* why) {
-  static QLibrary library;
-  return reinterpret_cast<BrvWaylandActivateEntry>(
-      ModuleSymbol(library, BRV_WAYLAND_MODULE_FILE, BRV_WAYLAND_ACTIVATE_ENTRY, why));
+BrvWaylandActivateEntry WaylandModule(std::string* why) {
+  static Module module(BRV_WAYLAND_MODULE_FILE);
+  return reinterpret_cast<BrvWaylandActivateEntry>(module.symbol(BRV_WAYLAND_ACTIVATE_ENTRY, why));
 }
 
 // Hands the second start's activation token to the compositor for our
@@ -387,10 +385,10 @@ bool ActivateWithToken(QWidget* window, const std::string& token) {
   void* display = native->nativeResourceForIntegration("wl_display");
   void* surface = native->nativeResourceForWindow("surface", window->windowHandle());
   if (display == nullptr || surface == nullptr) return false;
-  QString why;
+  std::string why;
   const BrvWaylandActivateEntry activate = WaylandModule(&why);
   if (activate == nullptr) {
-    std::fprintf(stderr, "brvintro: cannot hand the activation token over: %s\n", qPrintable(why));
+    std::fprintf(stderr, "brvintro: cannot hand the activation token over: %s\n", why.c_str());
     return false;
   }
   return activate(display, surface, token.c_str());

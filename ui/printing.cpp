@@ -5,24 +5,18 @@
 #include "printing.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
 #include <cstdio>
+#include <string>
 
 #include "brvprint.h"
-#include "module.h"
+#include "modules.h"
 
 namespace brv {
 namespace {
 
-QLibrary& Library() {
-  static QLibrary library;
-  return library;
-}
-
-// The module's entry point, or nullptr with the reason in *why.
-BrvPrintEntry LoadEntry(QString* why) {
-  return reinterpret_cast<BrvPrintEntry>(
-      ModuleSymbol(Library(), BRV_PRINT_MODULE_FILE, BRV_PRINT_ENTRY, why));
+Module& PrintModule() {
+  static Module module(BRV_PRINT_MODULE_FILE);
+  return module;
 }
 
 const char* MessageOf(PrintStatus status) {
@@ -49,11 +43,11 @@ PrintError Failure(const char* message) {
 }  // namespace
 
 void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout) {
-  QString why;
-  const BrvPrintEntry entry = LoadEntry(&why);
+  std::string why;
+  const auto entry = reinterpret_cast<BrvPrintEntry>(PrintModule().symbol(BRV_PRINT_ENTRY, &why));
   if (!entry) {
     // The user sees what any unusable printer shows; the cause is for whoever installed us.
-    std::fprintf(stderr, "brvintro: cannot load the printing module: %s\n", qPrintable(why));
+    std::fprintf(stderr, "brvintro: cannot load the printing module: %s\n", why.c_str());
     throw Failure(kPrinterNotValid);
   }
   if (const char* message =
@@ -63,8 +57,9 @@ void PrintWindow(QWidget* window, std::chrono::milliseconds reachTimeout) {
 
 bool PrintHandOverPending() {
   // Nothing can be pending before the module has been loaded.
-  if (!Library().isLoaded()) return false;
-  const auto pending = reinterpret_cast<BrvPrintPending>(Library().resolve(BRV_PRINT_PENDING));
+  if (!PrintModule().loaded()) return false;
+  std::string why;
+  const auto pending = reinterpret_cast<BrvPrintPending>(PrintModule().symbol(BRV_PRINT_PENDING, &why));
   return pending && pending() != 0;
 }
 

@@ -6,6 +6,7 @@ Standard library only; the X tools come from Debian packages (xvfb, openbox,
 xdotool, x11-utils, imagemagick)."""
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -36,6 +37,26 @@ def copy_intro(path):
     """A copy of the program at path, with the window module it loads."""
     shutil.copy2(INTRO, path)
     shutil.copy2(WINDOW_MODULE, os.path.join(os.path.dirname(path), os.path.basename(WINDOW_MODULE)))
+
+
+# The build id the program and each module carry: version and digest.
+BUILD_ID = re.compile(rb"brvintro \d+\.\d+\.\d+ [0-9a-f]{16}")
+
+
+def of_another_build(path):
+    """The module as another build of the same version made it: its build id
+    differs."""
+    with open(path, "rb") as f:
+        data = f.read()
+    ids = set(BUILD_ID.findall(data))
+    if not ids:
+        raise AssertionError("no build id in " + path)
+    for one in ids:
+        version, digest = one.rsplit(b" ", 1)
+        other = b"".join(b"%x" % ((int(chr(c), 16) + 1) % 16) for c in digest)
+        data = data.replace(one, version + b" " + other)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def _proc_state(pid, task=None):

@@ -1,9 +1,11 @@
 """What a host asks the real program: --wanted and --running, and what a start
-does with no display, few descriptors, a runtime folder that takes no marker
-or a peer that holds every come-forward slot."""
+does with no display, few descriptors, a window module it may not load, a
+runtime folder that takes no marker or a peer that holds every come-forward
+slot."""
 
 import codecs
 import os
+import pwd
 import re
 import resource
 import signal
@@ -262,6 +264,75 @@ for s in peers:
 print("holding", flush=True)
 signal.pause()
 """
+
+
+def chown_to_nobody(path):
+    os.chown(path, pwd.getpwnam("nobody").pw_uid, -1)
+
+
+def writable_by(bits):
+    return lambda path: os.chmod(path, 0o755 | bits)
+
+
+def replace_with(make):
+    def replace(path):
+        os.unlink(path)
+        make(path)
+    return replace
+
+
+def a_library_not_ours(path):
+    """A library the window loads anyway, which carries no build id of ours."""
+    out = subprocess.run(["ldd", harness.WINDOW_MODULE], capture_output=True, text=True, check=True).stdout
+    os.unlink(path)
+    shutil.copy(re.search(r"^\s*libz\.so\S* => (/\S+)", out, re.M).group(1), path)
+
+
+class WindowModuleTest(harness.SessionTest):
+    """The window module is loaded only from a regular file owned by root or
+    by the user, that nobody else may write, of the program's own build;
+    anything else is one line and exit code 1, at once."""
+
+    def copy_tree(self):
+        program = os.path.join(self.x.dir, "tree", "bin", "brvintro")
+        os.makedirs(os.path.dirname(program))
+        harness.copy_intro(program)
+        return program, os.path.join(os.path.dirname(program), os.path.basename(harness.WINDOW_MODULE))
+
+    def test_an_intact_copy_shows_its_window(self):
+        program, _ = self.copy_tree()
+        p = self.x.start_intro(program=program)
+        p.window()
+        self.assertNotIn("cannot load", p.stderr())
+
+    def test_a_module_it_may_not_load_is_one_line_and_exit_1(self):
+        cases = [
+            ("owned by another user", chown_to_nobody, "belongs to user id %d" % pwd.getpwnam("nobody").pw_uid),
+            ("writable by its group", writable_by(0o020), "may be written by users other than its owner"),
+            ("writable by everybody", writable_by(0o002), "may be written by users other than its owner"),
+            # Opening a FIFO to load it would wait for a writer for ever.
+            ("a FIFO in its place", replace_with(os.mkfifo), "is not a regular file"),
+            ("a folder in its place", replace_with(os.mkdir), "is not a regular file"),
+            ("of another build", harness.of_another_build, "is from another build ("),
+            ("a library not ours", a_library_not_ours, "is from another build: it carries no build id"),
+            ("missing", os.unlink, "libbrvwindow.so is in none of: "),
+        ]
+        if os.geteuid() != 0:  # only root can give a file away
+            cases = [c for c in cases if c[1] is not chown_to_nobody]
+        for name, spoil, cause in cases:
+            with self.subTest(case=name):
+                shutil.rmtree(os.path.join(self.x.dir, "tree"), ignore_errors=True)
+                program, module = self.copy_tree()
+                spoil(module)
+                result = subprocess.run([program], env=self.x.env, cwd=harness.SAMPLES, capture_output=True,
+                                        text=True, timeout=ASK_TIMEOUT)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("brvintro: cannot load the window: "), lines[0])
+                self.assertIn(cause, lines[0])
+                if name != "missing":
+                    self.assertIn(module, lines[0])
 
 
 class RuntimeFolderTest(harness.SessionTest):

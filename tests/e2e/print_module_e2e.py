@@ -2,12 +2,14 @@
 libraries and loads them on the first press of Print, from beside itself or
 from its installed library folder. A module that is missing or unusable
 shows as an invalid printer, with the cause on standard error; only a regular
-file counts as the module (loading a FIFO would wait for ever).
+file counts as the module (loading a FIFO would wait for ever), and only one
+of the program's own build that nobody but root or the user may change.
 
 No print server runs: a loaded module finds no default printer, which tells
 it apart from a module that never loaded."""
 
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -63,6 +65,21 @@ def make_fifo(path):
 
 def make_folder(path):
     os.mkdir(path)
+
+
+def module_owned_by_nobody(path):
+    shutil.copy(MODULE, path)
+    os.chown(path, pwd.getpwnam("nobody").pw_uid, -1)
+
+
+def module_writable_by_its_group(path):
+    shutil.copy(MODULE, path)
+    os.chmod(path, 0o775)
+
+
+def module_of_another_build(path):
+    shutil.copy(MODULE, path)
+    harness.of_another_build(path)
 
 
 def lay_out(x, module_dir, module_file, also=()):
@@ -129,15 +146,21 @@ class ModuleTest(unittest.TestCase):
             ("in the installed library folder", installed, MODULE, NO_DEFAULT, None),
             ("missing", None, MODULE, NOT_VALID, "is in none of"),
             ("not a library", ".", garbage, NOT_VALID, "libbrvprint.so"),
-            # A real library, but not ours: no entry point.
-            ("without the entry point", ".", library_of_the_program("libz.so"), NOT_VALID,
-             "brvPrintWindowV2"),
+            # A real library, but not ours.
+            ("a library not ours", ".", library_of_the_program("libz.so"), NOT_VALID,
+             "carries no build id"),
+            ("of another build", ".", module_of_another_build, NOT_VALID, "is from another build ("),
+            ("owned by another user", ".", module_owned_by_nobody, NOT_VALID, "belongs to user id"),
+            ("writable by its group", ".", module_writable_by_its_group, NOT_VALID,
+             "may be written by users other than its owner"),
             # Loading a FIFO would wait for a writer for ever.
             ("a FIFO in its place", ".", make_fifo, NOT_VALID, "is not a regular file"),
             ("a folder in its place", ".", make_folder, NOT_VALID, "is not a regular file"),
             ("a FIFO beside the program, the module installed", ".", make_fifo, NO_DEFAULT, None,
              [(installed, MODULE)]),
         ]
+        if os.geteuid() != 0:  # only root can give a file away
+            cases = [c for c in cases if c[2] is not module_owned_by_nobody]
         for name, where, module, message, cause, *also in cases:
             with self.subTest(case=name), harness.XSession() as x:
                 shown, err, running = press_print(x, lay_out(x, where, module, *also))
