@@ -3,12 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
+#include <string>
 
 namespace {
+
+// A number as a test name may hold it: letters, digits and underscores.
+std::string Named(int n) {
+  return n < 0 ? "minus" + std::to_string(-static_cast<long long>(n)) : std::to_string(n);
+}
 
 struct MulDivCase {
   int x, y, z, expected;
 };
+
+void PrintTo(const MulDivCase& c, std::ostream* os) {
+  *os << c.x << " * " << c.y << " / " << c.z << " = " << c.expected;
+}
 
 class MulDivTest : public ::testing::TestWithParam<MulDivCase> {};
 
@@ -38,12 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MulDivCase{100000, 100000, 200000, 50000},
                       MulDivCase{65536, 65536, 3, 1431655765},  // 2^32 / 3 = 1431655765.33
                       // A quotient that does not fit in 32 bits is reported as -1.
-                      MulDivCase{INT_MAX, 2, 1, -1}, MulDivCase{INT_MIN, 1, -1, -1}));
+                      MulDivCase{INT_MAX, 2, 1, -1}, MulDivCase{INT_MIN, 1, -1, -1}),
+    [](const ::testing::TestParamInfo<MulDivCase>& p) {
+      return Named(p.param.x) + "_times_" + Named(p.param.y) + "_over_" + Named(p.param.z);
+    });
 
 struct SizeCase {
   int imageWidth, imageHeight, pageWidth, pageHeight;
   brv::PrintSize expected;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.imageWidth << "x" << c.imageHeight << " on " << c.pageWidth << "x" << c.pageHeight << " prints at "
+      << c.expected.Width << "x" << c.expected.Height;
+}
 
 class PrintedSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -77,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PrintedSizeTest,
                              // Empty image or page: nothing to draw, and no division by zero.
                              SizeCase{0, 540, 600, 900, {0, 0}}, SizeCase{549, 0, 600, 900, {0, 0}},
                              SizeCase{549, 540, 0, 900, {0, 0}}, SizeCase{549, 540, 600, 0, {0, 0}},
-                             SizeCase{-5, 540, 600, 900, {0, 0}}));
+                             SizeCase{-5, 540, 600, 900, {0, 0}}),
+                         [](const ::testing::TestParamInfo<SizeCase>& p) {
+                           const SizeCase& c = p.param;
+                           return Named(c.imageWidth) + "x" + Named(c.imageHeight) + "_on_" +
+                                  Named(c.pageWidth) + "x" + Named(c.pageHeight);
+                         });
 
 }  // namespace
