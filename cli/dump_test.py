@@ -3,21 +3,14 @@
 missing page file and wrong usage. Usage: dump_test.py PATH-TO-brvintro-pages"""
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clitest import Checks, run  # noqa: E402
+
 TOOL = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(what, got, expected):
-    if got != expected:
-        failures.append(f"{what}: got {got!r}, expected {expected!r}")
-
-
-def run(args, cwd):
-    return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60)
+t = Checks()
 
 
 def empty_lines(start=1):
@@ -41,9 +34,9 @@ with tempfile.TemporaryDirectory() as folder:
         f.write(b"[P1]\nTitle=Default file\nNext=0\n")
 
     # One page, with a relative page file name and Windows-1252 text.
-    r = run(["dump", "3", "pages/intro.ini"], folder)
-    check("page exit code", r.returncode, 0)
-    check("page stderr", r.stderr, b"")
+    r = run(TOOL, ["dump", "3", "pages/intro.ini"], folder)
+    t.check("page exit code", r.returncode, 0)
+    t.check("page stderr", r.stderr, b"")
     got = json.loads(r.stdout.decode("utf-8"))
     expected = {
         "file": page_file, "page": 3, "section": "P3", "title": "Gr\u00fc\u00dfe",
@@ -54,29 +47,29 @@ with tempfile.TemporaryDirectory() as folder:
         "pictures": [{"index": 1, "path": "art\\logo.bmp", "file": None, "placement": "Right"},
                      {"index": 2, "path": "L,", "file": None, "placement": "Center"}] + empty_pictures(3),
     }
-    check("page json", got, expected)
-    check("key order", list(got.keys()),
-          ["file", "page", "section", "title", "next", "back", "lines", "pictures"])
+    t.check("page json", got, expected)
+    t.check("key order", list(got.keys()),
+            ["file", "page", "section", "title", "next", "back", "lines", "pictures"])
 
     # The default page file, and a PAGE that is no number counts as page 1.
     # PAGE is read as the intro reads its start page; a word that is no
     # number says which page it shows.
     for page, note in [("1", b""), ("x", b'brvintro-pages: "x" is not a page number; showing page 1, as the intro does\n'),
                        ("1x", b'brvintro-pages: "1x" is not a page number; showing page 1, as the intro does\n')]:
-        r = run(["dump", page], folder)
-        check(f"default file exit code ({page})", r.returncode, 0)
-        check(f"default file stderr ({page})", r.stderr, note)
+        r = run(TOOL, ["dump", page], folder)
+        t.check(f"default file exit code ({page})", r.returncode, 0)
+        t.check(f"default file stderr ({page})", r.stderr, note)
         got = json.loads(r.stdout.decode("utf-8"))
-        check(f"default file ({page})", (got["file"], got["page"], got["title"], got["next"], got["back"]),
-              (os.path.join(folder, "BRVIntro.ini"), 1, "Default file", 0, 0))
+        t.check(f"default file ({page})", (got["file"], got["page"], got["title"], got["next"], got["back"]),
+                (os.path.join(folder, "BRVIntro.ini"), 1, "Default file", 0, 0))
 
     # A missing section is an empty page, not an error.
-    r = run(["dump", "-3", "pages/intro.ini"], folder)
+    r = run(TOOL, ["dump", "-3", "pages/intro.ini"], folder)
     got = json.loads(r.stdout.decode("utf-8"))
-    check("empty page", (r.returncode, got["section"], got["title"], got["next"], got["back"], got["lines"]),
-          (0, "P-3", "", -2, -4, empty_lines()))
-    check("empty page says so", r.stderr,
-          b"brvintro-pages: page -3 has no section [P-3] in pages/intro.ini; it shows as an empty page\n")
+    t.check("empty page", (r.returncode, got["section"], got["title"], got["next"], got["back"], got["lines"]),
+            (0, "P-3", "", -2, -4, empty_lines()))
+    t.check("empty page says so", r.stderr,
+            b"brvintro-pages: page -3 has no section [P-3] in pages/intro.ini; it shows as an empty page\n")
 
     # The file each picture name finds, from the folder dump runs in: as
     # written, by its name in UTF-8 (a Windows-1252 page file), then part by
@@ -91,32 +84,29 @@ with tempfile.TemporaryDirectory() as folder:
         f.write(b"[P1]\nB1=art\\logo.bmp\nB2=ART\\LOGO.BMP\nB3=caf\xe9.bmp\nB4=CAF\xc9.BMP\n"
                 b"B5=same.bmp\nB6=sAME.bmp\nB7=art/deep/X.BMP\nB8=folder.bmp\nB9=nothere.bmp\n"
                 b"B10=L,./Art/../ART/logo.BMP\n")
-    r = run(["dump", "1", "names.ini"], folder)
+    r = run(TOOL, ["dump", "1", "names.ini"], folder)
     got = json.loads(r.stdout.decode("utf-8"))
-    check("found names", [p["file"] for p in got["pictures"]],
-          ["art/logo.bmp", "art/logo.bmp", "caf\u00e9.bmp", "caf\u00e9.bmp", "same.bmp", "SAME.BMP",
-           "art/Deep/x.bmp", None, None, "./art/../art/logo.bmp"])
-    check("names as written", got["pictures"][2]["path"], "caf\u00e9.bmp")
+    t.check("found names", [p["file"] for p in got["pictures"]],
+            ["art/logo.bmp", "art/logo.bmp", "caf\u00e9.bmp", "caf\u00e9.bmp", "same.bmp", "SAME.BMP",
+             "art/Deep/x.bmp", None, None, "./art/../art/logo.bmp"])
+    t.check("names as written", got["pictures"][2]["path"], "caf\u00e9.bmp")
 
     # A page file that does not exist, or is a folder: one line saying so.
     for name, said in [("nothere.ini", os.path.join(folder, "nothere.ini")), ("pages", "is a folder")]:
-        r = run(["dump", "1", name], folder)
-        check(f"missing {name} exit code", r.returncode, 1)
-        check(f"missing {name} stdout", r.stdout, b"")
+        r = run(TOOL, ["dump", "1", name], folder)
+        t.check(f"missing {name} exit code", r.returncode, 1)
+        t.check(f"missing {name} stdout", r.stdout, b"")
         lines = r.stderr.decode().splitlines()
-        check(f"missing {name} one line", len(lines), 1)
+        t.check(f"missing {name} one line", len(lines), 1)
         if lines and said not in lines[0]:
-            failures.append(f"missing {name}: stderr does not say {said!r}: {lines[0]!r}")
+            t.fail(f"missing {name}: stderr does not say {said!r}: {lines[0]!r}")
 
     # Wrong usage: usage text on stderr, exit 2, nothing on stdout.
     for args in [[], ["dump"], ["dump", "1", "a.ini", "b"]]:
-        r = run(args, folder)
-        check(f"usage {args} exit code", r.returncode, 2)
-        check(f"usage {args} stdout", r.stdout, b"")
+        r = run(TOOL, args, folder)
+        t.check(f"usage {args} exit code", r.returncode, 2)
+        t.check(f"usage {args} stdout", r.stdout, b"")
         if b"dump PAGE [PAGEFILE]" not in r.stderr:
-            failures.append(f"usage {args}: no usage text on stderr: {r.stderr!r}")
+            t.fail(f"usage {args}: no usage text on stderr: {r.stderr!r}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(failures)} failure(s)")
-sys.exit(1 if failures else 0)
+t.finish()

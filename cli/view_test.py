@@ -5,26 +5,20 @@ bitmap header cases. Usage: view_test.py PATH-TO-brvintro-pages"""
 import json
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clitest import Checks, run  # noqa: E402
+
 TOOL = os.path.abspath(sys.argv[1])
-failures = []
+t = Checks()
 
 
-def check(what, got, expected):
-    if got != expected:
-        failures.append(f"{what}: got {got!r}, expected {expected!r}")
-
-
-def run(args, cwd):
-    return subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=60)
-
-
-def bmp(w, h, header=40, rows=None):
-    """A 24-bit bitmap: 12 is the old 16-bit header, 40 and up the later ones.
-    Its pixel data holds `rows` rows, all the rows the header gives unless told."""
+def header_bmp(w, h, header=40, rows=None):
+    """A 24-bit bitmap for the header cases (clitest.bmp makes whole pictures):
+    12 is the old 16-bit header, 40 and up the later ones. Its pixel data
+    holds `rows` rows, all the rows the header gives unless told."""
     if header == 12:
         dib = struct.pack("<IHHHH", 12, w, h, 1, 24)
     else:
@@ -48,24 +42,24 @@ def picture(visible=False, path="", left=0, top=0, width=0, height=0):
 
 
 def view_of(cwd, page, *extra):
-    r = run(["dump", str(page), "pages.ini", "--view", "--metrics", "fixed:7,16", *extra], cwd)
+    r = run(TOOL, ["dump", str(page), "pages.ini", "--view", "--metrics", "fixed:7,16", *extra], cwd)
     if r.returncode != 0:
-        failures.append(f"page {page} {extra}: exit {r.returncode}, {r.stderr.decode()}")
+        t.fail(f"page {page} {extra}: exit {r.returncode}, {r.stderr.decode()}")
         return None
     out = json.loads(r.stdout)
-    check(f"page {page}: view follows pictures", list(out)[-2:], ["pictures", "view"])
+    t.check(f"page {page}: view follows pictures", list(out)[-2:], ["pictures", "view"])
     return out["view"]
 
 
 with tempfile.TemporaryDirectory() as folder:
     files = {
-        "logo.bmp": bmp(200, 100),
-        "hand.bmp": bmp(64, -64),       # rows stored top-down
-        "core.bmp": bmp(30, 20, 12),
+        "logo.bmp": header_bmp(200, 100),
+        "hand.bmp": header_bmp(64, -64),       # rows stored top-down
+        "core.bmp": header_bmp(30, 20, 12),
         "empty.bmp": b"",
-        "wide.bmp": bmp(601, 10, 124),
+        "wide.bmp": header_bmp(601, 10, 124),
         "bad.bmp": b"BMnot really",
-        "tall.bmp": bmp(10, -500),
+        "tall.bmp": header_bmp(10, -500),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
@@ -93,7 +87,7 @@ with tempfile.TemporaryDirectory() as folder:
                         + [picture(False, "", 274, 256) for _ in range(7)],
             "error": None,
         }
-        check("page 1 view", v, expected)
+        t.check("page 1 view", v, expected)
 
     # Page 2 stops at its fourth picture: what came before stays, the rest is hidden.
     v = view_of(folder, 2)
@@ -113,37 +107,37 @@ with tempfile.TemporaryDirectory() as folder:
                         + [picture() for _ in range(6)],
             "error": 'The picture file "bad.bmp" is not a valid bitmap',
         }
-        check("page 2 view", v, expected)
+        t.check("page 2 view", v, expected)
     v = view_of(folder, 2, "--default-height", "300")
     if v:
-        check("failed page keeps the height", v["windowHeight"], 300)
+        t.check("failed page keeps the height", v["windowHeight"], 300)
 
     # The height: the page's need above the default, the default otherwise.
     for extra, height in [((), 62 + 504 + 20 + 39), (("--default-height", "700"), 700),
                           (("--default-height", "625"), 625)]:
         v = view_of(folder, 3, *extra)
         if v:
-            check(f"page 3 height {extra}", v["windowHeight"], height)
+            t.check(f"page 3 height {extra}", v["windowHeight"], height)
 
     # Bitmap headers, one picture per page file.
     cases = [
-        ("old_header", bmp(3, 4, 12), (3, 4)),
-        ("info_header", bmp(5, 6), (5, 6)),
-        ("top_down", bmp(5, -6), (5, 6)),
-        ("v5_header", bmp(7, 8, 124), (7, 8)),
+        ("old_header", header_bmp(3, 4, 12), (3, 4)),
+        ("info_header", header_bmp(5, 6), (5, 6)),
+        ("top_down", header_bmp(5, -6), (5, 6)),
+        ("v5_header", header_bmp(7, 8, 124), (7, 8)),
         ("zero_length", b"", (0, 0)),
         ("text", b"hello", None),
         ("signature_only", b"BM", None),
-        ("unknown_header_size", bmp(5, 6)[:14] + struct.pack("<I", 20) + b"\0" * 16, None),
-        ("header_cut_short", bmp(5, 6)[:30], None),
-        ("zero_width", bmp(0, 6), None),
-        ("negative_width", bmp(-5, 6), None),
-        ("height_out_of_range", bmp(5, -2**31, rows=1), None),
+        ("unknown_header_size", header_bmp(5, 6)[:14] + struct.pack("<I", 20) + b"\0" * 16, None),
+        ("header_cut_short", header_bmp(5, 6)[:30], None),
+        ("zero_width", header_bmp(0, 6), None),
+        ("negative_width", header_bmp(-5, 6), None),
+        ("height_out_of_range", header_bmp(5, -2**31, rows=1), None),
         ("png", b"\x89PNG\r\n\x1a\n" + b"\0" * 30, None),
-        ("v2_header", bmp(5, 6, 52), (5, 6)),
-        ("v3_header", bmp(5, 6, 56), (5, 6)),
-        ("one_row_missing", bmp(5, 6, rows=5), None),
-        ("header_only_claiming_4000_rows", bmp(4000, 4000, rows=0), None),
+        ("v2_header", header_bmp(5, 6, 52), (5, 6)),
+        ("v3_header", header_bmp(5, 6, 56), (5, 6)),
+        ("one_row_missing", header_bmp(5, 6, rows=5), None),
+        ("header_only_claiming_4000_rows", header_bmp(4000, 4000, rows=0), None),
     ]
     for name, data, size in cases:
         with tempfile.TemporaryDirectory() as sub:
@@ -156,23 +150,24 @@ with tempfile.TemporaryDirectory() as folder:
                 continue
             p = v["pictures"][0]
             if size:
-                check(f"bitmap {name}", (p["visible"], p["width"], p["height"], v["error"]), (True, *size, None))
+                t.check(f"bitmap {name}", (p["visible"], p["width"], p["height"], v["error"]), (True, *size, None))
             else:
-                check(f"bitmap {name}", (p["visible"], v["error"]),
-                      (False, 'The picture file "pic.bmp" is not a valid bitmap'))
+                t.check(f"bitmap {name}", (p["visible"], v["error"]),
+                        (False, 'The picture file "pic.bmp" is not a valid bitmap'))
 
     # Too large to decode (4097 x 4096 take just over 64 MB): said so, with
     # its size. The file holds every row, as a hole that takes no disk.
     with tempfile.TemporaryDirectory() as sub:
         with open(os.path.join(sub, "pic.bmp"), "wb") as f:
-            f.write(bmp(4097, 4096, rows=0))
+            f.write(header_bmp(4097, 4096, rows=0))
             f.truncate(54 + 12292 * 4096)
         with open(os.path.join(sub, "pages.ini"), "wb") as f:
             f.write(b"[P1]\nB1=pic.bmp\n")
         v = view_of(sub, 1)
         if v:
-            check("too large", v["error"], 'The picture file "pic.bmp" is too large: 4097 x 4096 pixels take 64.1 MB, '
-                                           'and a picture may take at most 64 MB')
+            t.check("too large", v["error"],
+                    'The picture file "pic.bmp" is too large: 4097 x 4096 pixels take 64.1 MB, '
+                    'and a picture may take at most 64 MB')
 
     # A folder named like a picture is no picture; it is not an error either.
     with tempfile.TemporaryDirectory() as sub:
@@ -181,19 +176,16 @@ with tempfile.TemporaryDirectory() as folder:
             f.write(b"[P1]\nB1=pic.bmp\nL1=text\n")
         v = view_of(sub, 1)
         if v:
-            check("folder picture", (v["pictures"][0]["visible"], v["error"]), (False, None))
+            t.check("folder picture", (v["pictures"][0]["visible"], v["error"]), (False, None))
 
     # Usage: a default height without a model font (the real window has its
     # own), malformed options.
     for args in (["--view", "--default-height", "300"], ["--view", "--metrics", "fixed:7"], ["--view", "--metrics", "7,16"],
                  ["--view", "--metrics", "fixed:7,16", "--default-height", "tall"],
                  ["--metrics", "fixed:7,16"], ["--view", "--view", "--metrics", "fixed:7,16"]):
-        r = run(["dump", "1", "pages.ini", *args], folder)
-        check(f"usage {args}: exit", r.returncode, 2)
-        check(f"usage {args}: no output", r.stdout, b"")
-        check(f"usage {args}: says why", r.stderr.startswith(b"brvintro-pages: "), True)
+        r = run(TOOL, ["dump", "1", "pages.ini", *args], folder)
+        t.check(f"usage {args}: exit", r.returncode, 2)
+        t.check(f"usage {args}: no output", r.stdout, b"")
+        t.check(f"usage {args}: says why", r.stderr.startswith(b"brvintro-pages: "), True)
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("ok")
+t.finish()
