@@ -209,7 +209,140 @@ struct PageCounts {
     warnings += s == Severity::Warning;
     notes += s == Severity::Note;
   }
+  bool any() const { return errors + warnings + notes > 0; }
 };
+
+// What the check found, by page (no page: the file as a whole).
+class TourFindings {
+ public:
+  TourFindings(const PageSet& pages, std::string name) : name_(std::move(name)) {
+    for (Finding& f : CheckPages(pages)) {
+      total_.add(f.severity);
+      byPage_[f.page].push_back(std::move(f));
+    }
+  }
+
+  const PageCounts& total() const { return total_; }
+
+  PageCounts countsOf(std::int32_t n) const {
+    PageCounts c;
+    if (const auto it = byPage_.find(n); it != byPage_.end()) {
+      for (const Finding& f : it->second) c.add(f.severity);
+    }
+    return c;
+  }
+
+  // The list of one page's findings, or "" when it has none.
+  std::string html(const std::optional<std::int32_t>& page) const {
+    const auto it = byPage_.find(page);
+    if (it == byPage_.end()) return std::string();
+    std::string list = "<ul class=\"findings\">\n";
+    for (const Finding& f : it->second) {
+      list += "<li class=\"" + std::string(SeverityName(f.severity)) + "\">" + Html(FormatFinding(name_, f)) +
+              "</li>\n";
+    }
+    return list + "</ul>\n";
+  }
+
+ private:
+  std::string name_;
+  std::map<std::optional<std::int32_t>, std::vector<Finding>> byPage_;
+  PageCounts total_;
+};
+
+std::string TitleOf(const PageSet& pages, std::int32_t n) {
+  std::string title = "Page " + std::to_string(n);
+  if (pages.hasSection(n)) {
+    const std::string text = WithoutMnemonics(brv::DecodeText(pages.entries.at(n).Title));
+    if (!text.empty()) title += ": " + text;
+  } else {
+    title += " (no section: an empty page)";
+  }
+  return title;
+}
+
+// Where one shown page leads, as the picture's image map and as the words
+// of its row in the summary table.
+struct PageLinks {
+  std::string map;
+  std::string leads;
+  std::size_t count = 0;
+};
+
+PageLinks LinksOf(const std::vector<Area>& areas, const std::set<std::int32_t>& tour) {
+  PageLinks links;
+  for (const Area& a : areas) {
+    // A page the tour does not reach from here has no picture to go to.
+    if (tour.count(a.to) == 0) continue;
+    ++links.count;
+    const QRect& r = a.box;
+    links.map += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) +
+                 "," + std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" +
+                 Anchor(a.to) + "\" alt=\"" + Html(a.what) + "\" title=\"" +
+                 Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
+    links.leads += std::string(links.leads.empty() ? "" : ", ") + Html(a.what) + " <a href=\"#" +
+                   Anchor(a.to) + "\">" + std::to_string(a.to) + "</a>";
+  }
+  return links;
+}
+
+std::string SummaryRow(std::int32_t n, const std::string& title, const PageCounts& counts,
+                       const std::string& leads) {
+  return "<tr><td><a href=\"#" + Anchor(n) + "\">" + std::to_string(n) + "</a></td><td>" + Html(title) +
+         "</td><td>" + std::to_string(counts.errors) + "</td><td>" + std::to_string(counts.warnings) +
+         "</td><td>" + std::to_string(counts.notes) + "</td><td>" + leads + "</td></tr>\n";
+}
+
+std::string PageSection(std::int32_t n, const std::string& title, const QImage& image, const std::string& map,
+                        const std::string& findings) {
+  return "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n<div class=\"page\">\n" +
+         "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
+         std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" +
+         Html(title) + "\">\n<map name=\"map-" + std::to_string(n) + "\">\n" + map + "</map>\n" + findings +
+         "</div>\n</section>\n";
+}
+
+std::string ProgressLine(const std::string& imagePath, const std::string& title, const PageCounts& counts) {
+  return imagePath + "  " + WithoutMnemonics(title) +
+         (counts.any()
+              ? "  (" + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + ")"
+              : std::string()) +
+         "\n";
+}
+
+// The whole index page around the summary rows and the pages' sections.
+std::string IndexHtml(const std::string& name, std::size_t pageCount, std::size_t links,
+                      const TourFindings& findings, const std::string& rows, const std::string& body) {
+  const std::string htmlName = Html(brv::DecodeText(name));
+  const PageCounts& total = findings.total();
+  std::ostringstream index;
+  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << htmlName
+        << "</title>\n"
+        << "<style>body{font-family:sans-serif;background:#ddd}section{margin:0 0 3em}"
+           ".page{display:flex;gap:1.5em;align-items:flex-start}.findings{margin:0;max-width:40em}"
+           "img{display:block;border:1px solid #666;flex:none}.error{color:#b00}.warning{color:#850}"
+           "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:left}</style>\n</head>\n"
+           "<body>\n<h1>"
+        << htmlName << "</h1>\n<div id=\"summary\">\n<p>" << Counted(pageCount, "page") << ", "
+        << Counted(total.errors, "error") << ", " << Counted(total.warnings, "warning") << ", "
+        << Counted(total.notes, "note") << ", " << Counted(links, "link") << "</p>\n"
+        << findings.html(std::nullopt)
+        << "<table>\n<tr><th>Page</th><th>Title</th><th>Errors</th><th>Warnings</th><th>Notes</th>"
+           "<th>Leads to</th></tr>\n"
+        << rows << "</table>\n</div>\n"
+        << body << "</body>\n</html>\n";
+  return index.str();
+}
+
+bool WriteIndex(const std::string& path, const std::string& html, std::ostream& err) {
+  QFile file;
+  if (!OpenOutput(file, path, err)) return false;
+  if (file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size()) &&
+      file.flush())
+    return true;
+  err << "brvintro-pages: cannot write " << path << "\n";
+  return false;
+}
 
 }  // namespace
 
@@ -232,40 +365,7 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream& out, std::
   // Progress is for a person watching, not for a script reading the output.
   const bool progress = ::isatty(STDOUT_FILENO) == 1;
   const std::string name = TourName(file);
-
-  std::map<std::optional<std::int32_t>, std::vector<Finding>> findings;
-  PageCounts total;
-  for (Finding& f : CheckPages(pages)) {
-    total.add(f.severity);
-    findings[f.page].push_back(std::move(f));
-  }
-  const auto countsOf = [&](std::int32_t n) {
-    PageCounts c;
-    if (const auto it = findings.find(n); it != findings.end()) {
-      for (const Finding& f : it->second) c.add(f.severity);
-    }
-    return c;
-  };
-  const auto findingsHtml = [&](const std::optional<std::int32_t>& page) {
-    const auto it = findings.find(page);
-    if (it == findings.end()) return std::string();
-    std::string list = "<ul class=\"findings\">\n";
-    for (const Finding& f : it->second) {
-      list += "<li class=\"" + std::string(SeverityName(f.severity)) + "\">" + Html(FormatFinding(name, f)) +
-              "</li>\n";
-    }
-    return list + "</ul>\n";
-  };
-  const auto titleOf = [&](std::int32_t n) {
-    std::string title = "Page " + std::to_string(n);
-    if (pages.hasSection(n)) {
-      const std::string text = WithoutMnemonics(brv::DecodeText(pages.entries.at(n).Title));
-      if (!text.empty()) title += ": " + text;
-    } else {
-      title += " (no section: an empty page)";
-    }
-    return title;
-  };
+  const TourFindings findings(pages, name);
 
   int rc = 0;
   std::string body;
@@ -280,67 +380,17 @@ int RunRenderAll(const std::vector<std::string>& words, std::ostream& out, std::
       err << "brvintro-pages: page " << n << ": " << opened.error << "\n";
       rc = 1;
     }
-    const std::string title = titleOf(n);
-    const PageCounts counts = countsOf(n);
-    const std::vector<Area> areas = AreasOf(*opened.window);
-    std::string leads;
-    std::string map;
-    for (const Area& a : areas) {
-      // A page the tour does not reach from here has no picture to go to.
-      if (pages.all.count(a.to) == 0) continue;
-      ++links;
-      const QRect& r = a.box;
-      map += "<area shape=\"rect\" coords=\"" + std::to_string(r.left()) + "," + std::to_string(r.top()) +
-             "," + std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + "\" href=\"#" +
-             Anchor(a.to) + "\" alt=\"" + Html(a.what) + "\" title=\"" +
-             Html(a.what + ": page " + std::to_string(a.to)) + "\">\n";
-      leads += std::string(leads.empty() ? "" : ", ") + Html(a.what) + " <a href=\"#" + Anchor(a.to) + "\">" +
-               std::to_string(a.to) + "</a>";
-    }
-    rows += "<tr><td><a href=\"#" + Anchor(n) + "\">" + std::to_string(n) + "</a></td><td>" + Html(title) +
-            "</td><td>" + std::to_string(counts.errors) + "</td><td>" + std::to_string(counts.warnings) +
-            "</td><td>" + std::to_string(counts.notes) + "</td><td>" + leads + "</td></tr>\n";
-    body += "<section id=\"" + Anchor(n) + "\">\n<h2>" + Html(title) + "</h2>\n<div class=\"page\">\n";
-    body += "<img src=\"" + ImageName(n) + "\" width=\"" + std::to_string(image.width()) + "\" height=\"" +
-            std::to_string(image.height()) + "\" usemap=\"#map-" + std::to_string(n) + "\" alt=\"" +
-            Html(title) + "\">\n<map name=\"map-" + std::to_string(n) + "\">\n" + map + "</map>\n" +
-            findingsHtml(n) + "</div>\n</section>\n";
-    if (progress) {
-      out << imagePath << "  " << WithoutMnemonics(title)
-          << (counts.errors + counts.warnings + counts.notes > 0
-                  ? "  (" + Counted(counts.errors, "error") + ", " + Counted(counts.warnings, "warning") + ")"
-                  : std::string())
-          << "\n"
-          << std::flush;
-    }
+    const std::string title = TitleOf(pages, n);
+    const PageCounts counts = findings.countsOf(n);
+    const PageLinks leads = LinksOf(AreasOf(*opened.window), pages.all);
+    links += leads.count;
+    rows += SummaryRow(n, title, counts, leads.leads);
+    body += PageSection(n, title, image, leads.map, findings.html(n));
+    if (progress) out << ProgressLine(imagePath, title, counts) << std::flush;
   }
 
-  const std::string htmlName = Html(brv::DecodeText(name));
   const std::string indexPath = (folder / "index.html").string();
-  QFile indexFile;
-  if (!OpenOutput(indexFile, indexPath, err)) return 1;
-  std::ostringstream index;
-  index << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << htmlName
-        << "</title>\n"
-        << "<style>body{font-family:sans-serif;background:#ddd}section{margin:0 0 3em}"
-           ".page{display:flex;gap:1.5em;align-items:flex-start}.findings{margin:0;max-width:40em}"
-           "img{display:block;border:1px solid #666;flex:none}.error{color:#b00}.warning{color:#850}"
-           "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:left}</style>\n</head>\n"
-           "<body>\n<h1>"
-        << htmlName << "</h1>\n<div id=\"summary\">\n<p>" << Counted(pages.all.size(), "page") << ", "
-        << Counted(total.errors, "error") << ", " << Counted(total.warnings, "warning") << ", "
-        << Counted(total.notes, "note") << ", " << Counted(links, "link") << "</p>\n"
-        << findingsHtml(std::nullopt)
-        << "<table>\n<tr><th>Page</th><th>Title</th><th>Errors</th><th>Warnings</th><th>Notes</th>"
-           "<th>Leads to</th></tr>\n"
-        << rows << "</table>\n</div>\n"
-        << body << "</body>\n</html>\n";
-  const std::string html = index.str();
-  if (indexFile.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
-      !indexFile.flush()) {
-    err << "brvintro-pages: cannot write " << indexPath << "\n";
-    return 1;
-  }
+  if (!WriteIndex(indexPath, IndexHtml(name, pages.all.size(), links, findings, rows, body), err)) return 1;
   // Pictures an earlier run showed of pages no longer in the tour.
   for (const std::int32_t n : earlier) {
     if (pages.all.count(n) == 0) fs::remove(folder / ImageName(n), ec);
