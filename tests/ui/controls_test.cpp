@@ -2,10 +2,12 @@
 // checked on the pixels they draw.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "checkbox.h"
+#include "focusmark.h"
 #include "fonts.h"
 #include "gradienttitle.h"
 #include "handcursor.h"
@@ -609,6 +612,27 @@ TEST(ImageButton, KeysNeverPressIt) {
   for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, k);
   EXPECT_EQ(clicks.count(), 0);
   EXPECT_EQ(b->look(), ImageButton::Look::Up);
+}
+
+// The mark's colour against grounds from white to black: the better of
+// black and white always stands out at least 4.5:1.
+TEST(FocusMark, BlackOrWhiteStandsOutFromAnyGround) {
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(QColor(90, 40, 200), QColor(90, 40, 200)), 1.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(QColor(118, 118, 118), Qt::white), 4.54, 0.01);
+  struct Case {
+    QColor ground;
+    QColor mark;
+  };
+  for (const Case& c : {Case{Qt::white, Qt::black}, Case{QColor(196, 196, 196), Qt::black},
+                        Case{QColor(0x44, 0x45, 0x49), Qt::white}, Case{QColor(0, 200, 0), Qt::black},
+                        Case{Qt::red, Qt::black}, Case{Qt::blue, Qt::white}, Case{Qt::black, Qt::white},
+                        Case{QColor(116, 116, 116), Qt::white}, Case{QColor(120, 120, 120), Qt::black}}) {
+    EXPECT_EQ(FocusMarkColour(c.ground), c.mark) << c.ground.name().toStdString();
+    EXPECT_GE(ContrastRatio(FocusMarkColour(c.ground), c.ground), 4.5) << c.ground.name().toStdString();
+  }
+  for (int grey = 0; grey < 256; ++grey)
+    EXPECT_GE(ContrastRatio(FocusMarkColour(QColor(grey, grey, grey)), QColor(grey, grey, grey)), 4.5) << grey;
 }
 
 // ---- picture ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "focusmark.h"
 #include "mnemonic.h"
 
 namespace brv {
@@ -58,6 +59,9 @@ void CheckBox::paintEvent(QPaintEvent*) {
   box.rect = QRect(kBoxLeft, (height() - kBoxSize) / 2, kBoxSize, kBoxSize);
   box.state |= checked_ ? QStyle::State_On : QStyle::State_Off;
   if (pressed_) box.state |= QStyle::State_Sunken;
+  // The focus shows as our mark around the caption; the style's own hint on
+  // the box (a pale outline) is left out.
+  box.state &= ~QStyle::State_HasFocus;
   style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
 
   const QRect caption(captionLeft(), 0, width() - captionLeft(), height());
@@ -65,10 +69,8 @@ void CheckBox::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::WindowText));
   p.drawText(caption, kCaptionFlags, text_);
   if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = p.boundingRect(caption, kCaptionFlags, text_).adjusted(-1, 0, 1, 0);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    DrawFocusMark(p, p.boundingRect(caption, kCaptionFlags, text_).adjusted(-2, -2, 2, 2) & rect(),
+                  palette().color(QPalette::Window));
   }
 }
 

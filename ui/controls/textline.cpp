@@ -6,13 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "focusmark.h"
 #include "mnemonic.h"
 #include "qtfontmetrics.h"
 
@@ -190,10 +189,7 @@ void TextLine::paintEvent(QPaintEvent*) {
       const QString s = laid.text.mid(run.start, run.length);
       around |= QRect(run.origin, QSize(QFontMetrics(RunFont(font(), s)).horizontalAdvance(s), fm.height()));
     }
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = around.adjusted(-1, -1, 1, 1) & rect();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    DrawFocusMark(p, around.adjusted(-1, -1, 1, 1) & rect(), palette().color(QPalette::Window));
   }
 }
 
