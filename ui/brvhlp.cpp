@@ -238,9 +238,12 @@ void TfrmHelp::PresentPicture(std::size_t i, const PictureView& picture) {
 }
 
 void TfrmHelp::Present(const PageView& view) {
-  // A line keeps no focus across a page change: the new page starts from
-  // its pane, as the window did, and a screen reader reads it from there.
-  if (std::find(lines_.begin(), lines_.end(), focusWidget()) != lines_.end()) ui_->TopPanel->setFocus();
+  // A line or a button keeps no focus across a page change: the new page
+  // starts from its pane, as the window did, and a screen reader reads it
+  // from there. The check box keeps it where it stays shown.
+  QWidget* focus = focusWidget();
+  if (std::find(lines_.begin(), lines_.end(), focus) != lines_.end() || qobject_cast<ImageButton*>(focus) != nullptr)
+    ui_->TopPanel->setFocus();
   parts_->accessiblePages.Changing(ui_->TopPanel, ui_->BotPanel);
   // A new height repaints the whole window. Resized first, every change
   // below falls inside that one dirty area; resized last, Qt first kept each

@@ -259,8 +259,13 @@ TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   QWidget* top = w->findChild<QWidget*>("TopPanel");
   QWidget* box = w->findChild<QWidget*>("DontShow");
   QWidget* link = w->findChild<QWidget*>("T2");
+  QWidget* print = w->findChild<QWidget*>("btnPrint");
+  QWidget* back = w->findChild<QWidget*>("Back");
+  QWidget* next = w->findChild<QWidget*>("Next");
+  QWidget* close = w->findChild<QWidget*>("btnClose");
   // Tab walks the page's pane, its links in page order (a line styled as
-  // plain text is none, whatever its target), the check box, and back;
+  // plain text is none, whatever its target), the check box, the enabled
+  // buttons in the order they stand in (page 1 disables Back), and back;
   // Shift+Tab the other way round.
   auto walk = [&](Qt::KeyboardModifiers modifiers, int steps) {
     std::vector<QWidget*> seen{QApplication::focusWidget()};
@@ -272,8 +277,8 @@ TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   };
   EXPECT_EQ(QApplication::focusWidget(), top);
   EXPECT_TRUE(of(w.get(), "TopPanel")->state().focused);
-  EXPECT_EQ(walk(Qt::NoModifier, 3), (std::vector<QWidget*>{top, link, box, top}));
-  EXPECT_EQ(walk(Qt::ShiftModifier, 3), (std::vector<QWidget*>{top, box, link, top}));
+  EXPECT_EQ(walk(Qt::NoModifier, 6), (std::vector<QWidget*>{top, link, box, print, next, close, top}));
+  EXPECT_EQ(walk(Qt::ShiftModifier, 6), (std::vector<QWidget*>{top, close, next, print, box, link, top}));
 
   // What a screen reader is told of the focused link.
   QTest::keyClick(top, Qt::Key_Tab);
@@ -283,10 +288,15 @@ TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   EXPECT_FALSE(of(w.get(), "T3")->state().focusable);
   QTest::keyClick(link, Qt::Key_Tab);
   EXPECT_TRUE(of(w.get(), "DontShow")->state().focused);
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_TRUE(of(w.get(), "btnPrint")->state().focusable);
+  EXPECT_TRUE(of(w.get(), "btnPrint")->state().focused);
 
-  // Page 2 hides the box and has one link, its third line.
+  // Page 2 hides the box, enables Back and has one link, its third line.
   press(w.get(), "Next");
-  EXPECT_EQ(walk(Qt::NoModifier, 2), (std::vector<QWidget*>{top, w->findChild<QWidget*>("T3"), top}));
+  EXPECT_EQ(QApplication::focusWidget(), top);
+  EXPECT_EQ(walk(Qt::NoModifier, 6),
+            (std::vector<QWidget*>{top, w->findChild<QWidget*>("T3"), print, back, next, close, top}));
 }
 
 TEST_F(AccessibilityTest, ActionsReturnBeforeTheirCommandRuns) {

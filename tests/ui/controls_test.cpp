@@ -21,6 +21,7 @@
 
 #include "checkbox.h"
 #include "focusmark.h"
+#include "markmeasure.h"
 #include "fonts.h"
 #include "gradienttitle.h"
 #include "handcursor.h"
@@ -603,15 +604,70 @@ TEST(ImageButton, DisabledIgnoresTheMouseAndShowsItsDisabledLook) {
   }
 }
 
-TEST(ImageButton, KeysNeverPressIt) {
+// Space presses a focused button once per press, as a click does; Enter,
+// Escape and Backspace are the window's and never press it.
+TEST(ImageButton, OfTheKeysOnlySpacePressesIt) {
   auto win = Window();
   ImageButton* b = Button(win.get(), 2);
+  EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);  // a tab stop only where the window makes it one
+  b->setFocusPolicy(Qt::TabFocus);
+  ImageButton* other = Button(win.get(), 3);
+  other->setFocusPolicy(Qt::TabFocus);
+  other->move(100, 0);
   win->show();
-  EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  b->setFocus();
   QSignalSpy clicks(b, &ImageButton::clicked);
-  for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, k);
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Backspace}) QTest::keyClick(b, k);
   EXPECT_EQ(clicks.count(), 0);
   EXPECT_EQ(b->look(), ImageButton::Look::Up);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+  QApplication::sendEvent(b, &repeat);
+  EXPECT_EQ(clicks.count(), 0);
+  QTest::keyClick(b, Qt::Key_Space);
+  EXPECT_EQ(clicks.count(), 1);
+  EXPECT_EQ(b->look(), ImageButton::Look::Latched);
+  QTest::keyClick(b, Qt::Key_Space);
+  EXPECT_EQ(clicks.count(), 2);
+  EXPECT_EQ(b->look(), ImageButton::Look::Up);
+  // The mouse presses a button without taking the focus.
+  QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(30, 17));
+  EXPECT_TRUE(other->isLatched());
+  EXPECT_EQ(QApplication::focusWidget(), b);
+}
+
+TEST(ImageButton, FocusMarkStandsOutOnEitherFaceAndLeavesTheRestAlone) {
+  auto win = Window();
+  ImageButton* b = Button(win.get(), 2);
+  b->setFocusPolicy(Qt::TabFocus);
+  win->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  b->clearFocus();  // the window gave it the focus as it became active
+  const QImage never = Grab(*b);
+  const QRect caption = Find(never, qRgb(0, 255, 128));
+  const QRect glyph = Find(never, kCyan);
+  b->setFocus();
+  const QImage up = Grab(*b);
+  const Mark onUp = MeasureMark(never, up);
+  ASSERT_FALSE(onUp.box.isNull());
+  EXPECT_TRUE(QRect(0, 0, 67, 35).adjusted(1, 1, -1, -1).contains(onUp.box));
+  EXPECT_TRUE(onUp.box.adjusted(1, 1, -1, -1).contains(caption | glyph));  // a frame around them
+  EXPECT_GE(onUp.covered, 3.0);
+  EXPECT_GE(onUp.beside, 3.0);
+  // Held, on the green face, while it keeps the focus.
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(30, 17));
+  const QImage heldFocused = Grab(*b);
+  b->clearFocus();
+  const QImage held = Grab(*b);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(200, 90));
+  const Mark onHeld = MeasureMark(held, heldFocused);
+  ASSERT_FALSE(onHeld.box.isNull());
+  EXPECT_GE(onHeld.covered, 3.0);
+  EXPECT_GE(onHeld.beside, 3.0);
+  // Without the focus, not a pixel differs from a button that cannot take it.
+  EXPECT_EQ(Grab(*b), never);
+  b->setFocusPolicy(Qt::NoFocus);
+  EXPECT_EQ(Grab(*b), never);
 }
 
 // The mark's colour against grounds from white to black: the better of

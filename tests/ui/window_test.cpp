@@ -29,11 +29,13 @@
 #include "checkbox.h"
 #include "fonts.h"
 #include "imagebutton.h"
+#include "markmeasure.h"
 #include "modelwindow.h"
 #include "picturebox.h"
 #include "picturecache.h"
 #include "settings.h"
 #include "textline.h"
+#include "tiledpanel.h"
 #include "translation.h"
 
 namespace brv {
@@ -718,6 +720,96 @@ TEST_F(WindowTest, UnwritableSettingsKeepTheNewCheckMark) {
   EXPECT_TRUE(w->isVisible());
 }
 
+// On every page of the sample tour, each control Tab reaches shows a mark
+// that stands out at least 3:1 from the ground it covers and from the
+// pixels around it, and changes nothing outside the control.
+TEST_F(WindowTest, FocusMarkStandsOutOnEverySamplePage) {
+  const QString samples = QStringLiteral(BRV_SOURCE_DIR "/samples");
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(samples));  // the tour's pictures are found from there
+  double lowest = 21;
+  int stops = 0;
+  for (int page = 1; page <= 7; ++page) {
+    TfrmHelp w({std::to_string(page), (samples + QStringLiteral("/BRVIntro.ini")).toStdString()});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* top = child<QWidget>(&w, "TopPanel");
+    ASSERT_EQ(QApplication::focusWidget(), top);
+    const QImage unfocused = w.grab().toImage();
+    const QImage paper = child<TiledPanel>(&w, "TopPanel")->texture().toImage().convertToFormat(unfocused.format());
+    // What Tab must reach: the links, the check box where shown, the enabled buttons.
+    int expected = 0;
+    for (TextLine* line : w.findChildren<TextLine*>())
+      if (line->isVisible() && line->linkTarget() > 0) ++expected;
+    if (child<QWidget>(&w, "DontShow")->isVisible()) ++expected;
+    for (ImageButton* b : w.findChildren<ImageButton*>())
+      if (b->isEnabled()) ++expected;
+    int reached = 0;
+    for (press(&w, Qt::Key_Tab); QApplication::focusWidget() != top && reached < 30; press(&w, Qt::Key_Tab)) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      ++reached;
+      const QRect area(focused->mapTo(&w, QPoint(0, 0)), focused->size());
+      // The ground: the panels' paper where nothing is drawn over it, and a
+      // button's own face.
+      auto ground = [&](QPoint at) {
+        if (qobject_cast<ImageButton*>(focused) != nullptr && area.contains(at)) return true;
+        for (TiledPanel* panel : w.findChildren<TiledPanel*>()) {
+          const QPoint in = panel->mapFrom(&w, at);
+          if (panel->rect().contains(in))
+            return unfocused.pixel(at) == paper.pixel(in.x() % paper.width(), in.y() % paper.height());
+        }
+        return false;
+      };
+      const Mark m = MeasureMark(unfocused, w.grab().toImage(), ground);
+      const std::string where = "page " + std::to_string(page) + ", " + focused->objectName().toStdString();
+      ASSERT_FALSE(m.box.isNull()) << where;
+      EXPECT_TRUE(area.contains(m.box)) << where;
+      EXPECT_GE(m.covered, 3.0) << where;
+      EXPECT_GE(m.beside, 3.0) << where;
+      lowest = std::min({lowest, m.covered, m.beside});
+    }
+    EXPECT_EQ(reached, expected) << "page " << page;
+    stops += reached;
+  }
+  QDir::setCurrent(saved);
+  RecordProperty("stops", stops);
+  RecordProperty("lowestContrast", QString::number(lowest, 'f', 2).toStdString());
+}
+
+// Buttons by keyboard: Tab reaches them after the page's controls, Space
+// presses the focused one as a click does, and Enter, Backspace and Escape
+// keep their own meaning there. A page change takes the focus to the page.
+TEST_F(WindowTest, FocusedButtonTakesSpaceOnlyAndTheKeysKeepTheirMeaning) {
+  WriteFile(pages(), "[P1]\nTitle=One\nBack=0\n[P2]\nTitle=Two\nL1=Plain\n[P3]\nTitle=Three\n");
+  struct Case {
+    const char* button;
+    Qt::Key key;
+    const char* page;  // what shows after the key, "" when the window closed
+  };
+  for (const Case& c : {Case{"Back", Qt::Key_Space, "- 1 -"}, Case{"Next", Qt::Key_Space, "- 3 -"},
+                        Case{"btnClose", Qt::Key_Space, ""}, Case{"Back", Qt::Key_Return, "- 3 -"},
+                        Case{"btnPrint", Qt::Key_Return, "- 3 -"}, Case{"Next", Qt::Key_Backspace, "- 1 -"},
+                        Case{"Back", Qt::Key_Escape, ""}}) {
+    auto w = open();
+    press(w.get(), Qt::Key_Return);
+    ASSERT_EQ(w->form().view().PageNumberText, "- 2 -");
+    auto* top = child<QWidget>(w.get(), "TopPanel");
+    auto* button = child<ImageButton>(w.get(), c.button);
+    for (int i = 0; i < 8 && QApplication::focusWidget() != button; ++i) press(w.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button) << c.button;
+    press(w.get(), c.key);
+    if (*c.page == '\0') {
+      EXPECT_FALSE(w->isVisible()) << c.button << " " << c.key;
+      continue;
+    }
+    EXPECT_EQ(w->form().view().PageNumberText, c.page) << c.button << " " << c.key;
+    EXPECT_EQ(QApplication::focusWidget(), top) << c.button << " " << c.key;
+    for (const char* name : {"btnPrint", "Back", "Next", "btnClose"})
+      EXPECT_FALSE(child<ImageButton>(w.get(), name)->isLatched()) << name << " after " << c.button;
+  }
+}
+
 // Links by keyboard: Tab reaches them, Space follows the focused one as a
 // click does, and Enter, Backspace and Escape keep their own meaning there.
 TEST_F(WindowTest, FocusedLinkFollowsOnSpaceOnlyAndShowsAMark) {
@@ -762,7 +854,8 @@ TEST_F(WindowTest, FocusedLinkFollowsOnSpaceOnlyAndShowsAMark) {
 
   // The mark shows only while the link has the focus, and only on the line.
   const QImage before = w->grab().toImage();
-  press(w.get(), Qt::Key_Tab);  // away: page 2 shows no check box, so back to the pane
+  QTest::keyClick(home, Qt::Key_Backtab);  // away, back to the pane
+  ASSERT_EQ(QApplication::focusWidget(), child<QWidget>(w.get(), "TopPanel"));
   const QImage after = w->grab().toImage();
   press(w.get(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), home);

@@ -3,12 +3,14 @@
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
 
+#include "focusmark.h"
 #include "keycolour.h"
 #include "ownimage.h"
 
@@ -147,6 +149,17 @@ void ImageButton::paintEvent(QPaintEvent*) {
     p.drawText(x, baseline, caption);
   }
   if (!glyph.isNull()) p.drawPixmap(x + textW, (height() - glyph.height()) / 2 + shift, glyph);
+  if (hasFocus()) drawFocusMark(p, face);
+}
+
+// Inside the face, clear of its bevel and of the caption and glyph, in the
+// colour that stands out from the face under it (dark up, green held).
+void ImageButton::drawFocusMark(QPainter& painter, const QPixmap& face) {
+  constexpr int kInset = 4;
+  const QRect area = face.isNull() ? rect() : QRect(QPoint(0, 0), face.size()) & rect();
+  const QRect frame = area.adjusted(kInset, kInset, -kInset, -kInset);
+  const QColor ground = face.isNull() ? palette().color(QPalette::Button) : GroundAlong(face.toImage(), frame);
+  DrawFocusMark(painter, frame, ground);
 }
 
 void ImageButton::mousePressEvent(QMouseEvent* event) {
@@ -175,6 +188,26 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   click();
+}
+
+// Space presses a focused button once per press, as a click does. Enter is
+// left to the window, where it means Next whatever has the focus.
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) {
+    if (!event->isAutoRepeat()) click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ImageButton::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void ImageButton::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void ImageButton::click() {

@@ -6,11 +6,15 @@
 
 #include "pixelfont.h"
 
+class QPainter;
+
 namespace brv {
 
 // An image-faced button that latches: a click latches it (and releases the
 // other latched buttons of its group in the same window), a click on a latched
-// button lets it up again. Mouse only; keys never press it.
+// button lets it up again. Where the window lets Tab reach it (its focus
+// policy), Space presses it while it has the focus, as a click does, and a
+// focus mark shows on its face; no other key presses it.
 class ImageButton : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText)
@@ -87,12 +91,16 @@ class ImageButton : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void rebuildGlyphs();
   void releaseGroup();
   void latchChanged();
+  void drawFocusMark(QPainter& painter, const QPixmap& face);
 
   QString text_;
   QPixmap glyph_;
