@@ -238,12 +238,11 @@ void TfrmHelp::PresentPicture(std::size_t i, const PictureView& picture) {
 }
 
 void TfrmHelp::Present(const PageView& view) {
-  // A line or a button keeps no focus across a page change: the new page
-  // starts from its pane, as the window did, and a screen reader reads it
-  // from there. The check box keeps it where it stays shown.
+  // A page change takes the focus to the page: the new page starts from its
+  // pane, as the window did, and a screen reader reads it from there. Only
+  // the check box keeps the focus, where the new page shows it too.
   QWidget* focus = focusWidget();
-  if (std::find(lines_.begin(), lines_.end(), focus) != lines_.end() || qobject_cast<ImageButton*>(focus) != nullptr)
-    ui_->TopPanel->setFocus();
+  if (focus != nullptr && !(focus == ui_->DontShow && view.DontShowVisible)) ui_->TopPanel->setFocus();
   parts_->accessiblePages.Changing(ui_->TopPanel, ui_->BotPanel);
   // A new height repaints the whole window. Resized first, every change
   // below falls inside that one dirty area; resized last, Qt first kept each

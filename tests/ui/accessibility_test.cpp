@@ -297,6 +297,16 @@ TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
   EXPECT_EQ(QApplication::focusWidget(), top);
   EXPECT_EQ(walk(Qt::NoModifier, 6),
             (std::vector<QWidget*>{top, w->findChild<QWidget*>("T3"), print, back, next, close, top}));
+
+  // A page that hides the focused check box takes the focus to its pane,
+  // not on to the next control.
+  press(w.get(), "Back");
+  QTest::keyClick(top, Qt::Key_Tab);
+  QTest::keyClick(link, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), box);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(page(*w), "- 2 -");
+  EXPECT_EQ(QApplication::focusWidget(), top);
 }
 
 TEST_F(AccessibilityTest, ActionsReturnBeforeTheirCommandRuns) {
