@@ -121,6 +121,7 @@ void IntroForm::ShowPage(std::int32_t n) {
   const PageEntry page = ReadPage(file, n);
 #endif
   view_.PageNumberText = "- " + std::to_string(n) + " -";
+  view_.PageNumber = n;
   view_.TitleText = page.Title;
   int y = sat(std::int64_t{window_.TitleBottom()} + kItemGap);
   fields_.NextPage = page.NextPage;

@@ -47,6 +47,7 @@ struct PictureView {
 // the page number's text is the window's own until a page is shown.
 struct PageView {
   std::string PageNumberText;  // empty: not set yet
+  std::int32_t PageNumber = 0;  // the page PageNumberText shows, once it is set
   std::string TitleText;
   bool TitleVisible = false;
   bool NextEnabled = true;

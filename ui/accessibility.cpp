@@ -129,18 +129,20 @@ class CheckBoxAccessible : public QAccessibleWidget {
   CheckBox* box() const { return static_cast<CheckBox*>(widget()); }
 };
 
-// A line reads as a label, or as a link with the page it leads to, and offers
-// its text so that a screen reader can read it by word or by character.
+// A line reads as a paragraph of its page, or as a link with the page it
+// leads to, and offers its text so that a screen reader can read it by word
+// or by character. Not a label: a screen reader takes the labels in a pane
+// for its summary, which the pane gives whole (PanelAccessible).
 class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit TextLineAccessible(TextLine* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+  explicit TextLineAccessible(TextLine* line) : QAccessibleWidget(line, QAccessible::Paragraph) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
   }
 
-  QAccessible::Role role() const override { return isLink() ? QAccessible::Link : QAccessible::StaticText; }
+  QAccessible::Role role() const override { return isLink() ? QAccessible::Link : QAccessible::Paragraph; }
 
   QString text(QAccessible::Text t) const override {
     switch (t) {
@@ -238,6 +240,18 @@ class TitleAccessible : public QAccessibleWidget {
   }
 };
 
+// A plain label on a page (the page number) is one of the page's
+// paragraphs too, named by its accessible name where it has one.
+class PageLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit PageLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Paragraph) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return NameOr(widget(), static_cast<const QLabel*>(widget())->text());
+    return QAccessibleWidget::text(t);
+  }
+};
+
 class PictureAccessible : public QAccessibleWidget {
  public:
   explicit PictureAccessible(PictureBox* picture) : QAccessibleWidget(picture, QAccessible::Graphic) {}
@@ -278,6 +292,31 @@ QList<QWidget*> OfferedChildren(const QWidget* parent) {
   return offered;
 }
 
+// A panel's texts read in order, as one: the page number, then each line,
+// a link said as a link. Screen readers say this description after the
+// pane's name when the pane takes the focus, so a new page is read whole.
+QString Reading(const QList<QWidget*>& offered) {
+  QString reading;
+  for (QWidget* w : offered) {
+    const QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (iface == nullptr) continue;
+    QString said = iface->text(QAccessible::Name).trimmed();
+    if (iface->role() == QAccessible::Link)
+      said = QCoreApplication::translate("brv::TfrmHelp", "link, %1").arg(said);
+    else if (iface->role() != QAccessible::Paragraph)
+      continue;  // the heading names the pane; pictures and controls are not text
+    if (said.isEmpty()) continue;
+    if (!reading.isEmpty()) {
+      // A full stop keeps the lines apart where a line does not end a sentence.
+      const QChar last = reading.back();
+      if (!QStringLiteral(".!?:;").contains(last)) reading += QLatin1Char('.');
+      reading += QLatin1Char(' ');
+    }
+    reading += said;
+  }
+  return reading;
+}
+
 // A panel offers only the controls that are there to read or use, and is
 // named by its heading when it has one: the page pane by the page's title.
 class PanelAccessible : public QAccessibleWidget {
@@ -291,6 +330,8 @@ class PanelAccessible : public QAccessibleWidget {
           return QAccessible::queryAccessibleInterface(w)->text(t);
       }
     }
+    if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+      return Reading(OfferedChildren(widget()));
     return QAccessibleWidget::text(t);
   }
 
@@ -376,6 +417,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (Is<PictureBox>(className)) return new PictureAccessible(static_cast<PictureBox*>(object));
   if (Is<TfrmHelp>(className)) return new WindowAccessible(static_cast<TfrmHelp*>(object));
   if (Is<TiledPanel>(className)) return new PanelAccessible(static_cast<TiledPanel*>(object));
+  if (Is<QLabel>(className) && qobject_cast<TiledPanel*>(object->parent()) != nullptr)
+    return new PageLabelAccessible(static_cast<QLabel*>(object));
   if (object->property(kLabelledBy).isValid() && qobject_cast<QAbstractButton*>(object) != nullptr)
     return new LabelledButtonAccessible(static_cast<QAbstractButton*>(object));
   return nullptr;

@@ -254,7 +254,11 @@ void TfrmHelp::Present(const PageView& view) {
   // The page number's label has a fixed size (brvhlp.ui): a new text then
   // posts no layout request to its pane, which woke the event loop once more
   // per change (13K of the 4.66M instructions of the benchmark's page change).
-  if (!view.PageNumberText.empty()) ui_->PageNum->setText(Shown(view.PageNumberText));
+  if (!view.PageNumberText.empty()) {
+    ui_->PageNum->setText(Shown(view.PageNumberText));
+    // Said in words, not as the dashes around the number.
+    ui_->PageNum->setAccessibleName(tr("Page %1 of the tour").arg(view.PageNumber));
+  }
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);
   // Item by item from the top, each picture before its line: Qt adds each

@@ -3,7 +3,9 @@ Xvfb with openbox (the end-to-end harness), a session bus of its own, the
 accessibility bus and its registry, both switches that a desktop sets when
 a screen reader runs, and Qt's bridge always on."""
 
+import configparser
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -15,6 +17,44 @@ import harness  # noqa: E402
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with pyatspi
+
+
+def sample_reading(page):
+    """What the sample tour's page shows as text, line by line in page order:
+    (is a link, the shown text). Read from the page file with its documented
+    line prefixes (an optional "@n," link, an optional alignment "C,", "L,"
+    or "R,"; "_" alone is a blank line; "&&" shows one "&", a single "&" marks
+    the next character)."""
+    ini = configparser.RawConfigParser(strict=False)
+    ini.optionxform = str.upper
+    ini.read(os.path.join(harness.SAMPLES, "BRVIntro.ini"), encoding="utf-8")
+    section = ini["P%d" % page]
+    lines = []
+    for i in range(1, 11):
+        value = section.get("L%d" % i)
+        if value is None:
+            continue
+        m = re.match(r"^(?:@(-?\d+),)?(?:[CLR],)?(.*)$", value.strip())
+        text = m.group(2).strip()
+        if not text or text == "_":
+            continue
+        text = re.sub(r"&(.)", r"\1", text)
+        lines.append((m.group(1) is not None and int(m.group(1)) > 0, text))
+    return lines
+
+
+def said_in_order(speech, page):
+    """Whether speech holds the sample page's lines in order, each link
+    said as a link; the first line missing or out of place, else None."""
+    flat = " ".join(speech.split())
+    at = 0
+    for is_link, text in sample_reading(page):
+        want = " ".join((("link, " if is_link else "") + text).split())
+        found = flat.find(want, at)
+        if found < 0 or (not is_link and flat[max(0, found - 6):found] == "link, "):
+            return want
+        at = found + len(want)
+    return None
 
 
 def descendants(pid):

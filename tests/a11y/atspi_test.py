@@ -6,7 +6,7 @@ the new page."""
 import json
 import unittest
 
-from a11ysession import A11ySession
+from a11ysession import A11ySession, said_in_order
 
 PAGE_CHANGES = {  # step: the page pane that must take the focus
     "enter": "Contents",
@@ -91,24 +91,35 @@ class AtspiTest(unittest.TestCase):
         self.assertEqual(self.steps["start"]["focus"], ["panel 'Welcome'"])
         page = page_pane(tree)
         self.assertEqual([(c["role"], c["name"]) for c in page["children"]], [
-            ("label", "- 1 -"),
+            ("paragraph", "Page 1 of the tour"),
             ("heading", "Welcome"),
-            ("label", "Welcome to Brivant, your new workbench!"),
-            ("label", "This short tour shows what Brivant can do and how to find your way around."),
+            ("paragraph", "Welcome to Brivant, your new workbench!"),
+            ("paragraph", "This short tour shows what Brivant can do and how to find your way around."),
             ("link", "Show me the table of contents"),
-            ("label", "Press Next or Enter to begin, or Close to start working right away."),
+            ("paragraph", "Press Next or Enter to begin, or Close to start working right away."),
             ("image", "logo"),
         ])
         names = [n["name"] for n in nodes(tree)]
         self.assertNotIn("Screen On Startup", names)  # read once, in the check box's name
         self.assertIn("Don't Show This Screen On Startup", names)
         for n in nodes(tree):
-            if n["role"] in ("label", "link", "heading", "static"):
+            if n["role"] in ("label", "paragraph", "link", "heading", "static"):
                 self.assertTrue(n["name"].strip(), n)
+
+    def test_each_page_pane_reads_its_page_whole_in_its_description(self):
+        # A screen reader says a focused pane's description after its name.
+        for name, page in (("start", 1), ("enter", 2), ("backspace", 1), ("link", 2)):
+            with self.subTest(step=name):
+                pane = page_pane(self.steps[name]["tree"])
+                self.assertTrue(pane["description"].startswith("Page %d of the tour. " % page), pane["description"])
+                self.assertIsNone(said_in_order(pane["description"], page), pane["description"])
+        # The bar's pane has no text to read.
+        bar = next(n for n in nodes(self.steps["start"]["tree"]) if n["name"] == "Buttons")
+        self.assertEqual(bar["description"], "")
 
     def test_lines_offer_their_text_and_links_their_target(self):
         page = page_pane(self.steps["enter"]["tree"])
-        lines = [c for c in page["children"] if c["role"] in ("label", "link")][1:]  # after the page number
+        lines = [c for c in page["children"] if c["role"] in ("paragraph", "link")][1:]  # after the page number
         self.assertEqual(len(lines), 7)
         for line in lines:
             with self.subTest(line=line["name"]):

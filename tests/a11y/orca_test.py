@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """What the Orca screen reader says, read from its debug log: on start, after
-Enter, after Backspace, after a click on a link, after a click on Back and
-after Space on a link reached by Tab, it names the new page by its title; an
-error box is read whole however it opened. Keys are typed and the mouse
-clicks as a person would."""
+Enter, after Backspace, after a click on a link, after a click on Back,
+after Space on a link reached by Tab and after Space on the Next button
+reached by Tab, it names the new page by its title and reads the page
+whole, in order, its number in words and its links said as links; an error
+box is read whole however it opened. Keys are typed and the mouse clicks as
+a person would."""
 import json
 import os
 import re
@@ -14,7 +16,7 @@ import time
 import tty
 import unittest
 
-from a11ysession import A11ySession, harness
+from a11ysession import A11ySession, harness, said_in_order
 
 # The text between the quotes; the voice Orca may name after it is left out.
 SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=.*|\{.*|\[.*|None))?$")
@@ -98,28 +100,50 @@ class OrcaTest(unittest.TestCase):
                         "%s: Orca did not say %r within %d s; it said %r" % (step, words, seconds, said))
         return said
 
-    def test_orca_names_each_new_page(self):
+    def assert_page_read(self, said, page, title, step):
+        """The page's title, then its number in words and every line in
+        order, links said as links."""
+        speech = " ".join(said)
+        self.assertIn("%s panel" % title, speech, step)
+        after = speech[speech.index("%s panel" % title):]
+        self.assertIn("Page %d of the tour" % page, after, step)
+        self.assertIsNone(said_in_order(after, page), "%s: %r" % (step, said))
+        self.assertNotIn("- %d -" % page, speech, step)
+
+    def test_orca_reads_each_new_page_whole(self):
         try:
             intro = self.session.start_intro()
             intro.window()
-            self.wait_to_hear("Welcome panel", "intro starts")
-            self.session.type_keys("Return")
-            self.wait_to_hear("Contents panel", "Enter")
-            self.session.type_keys("BackSpace")
-            self.wait_to_hear("Welcome panel", "Backspace")
+            # The reading comes in one piece after the title: waiting for
+            # the page's last words waits out the whole of it.
+            said = self.wait_to_hear("right away.", "intro starts")
+            self.assert_page_read(said, 1, "Welcome", "intro starts")
+            said = self.wait_to_hear("its page.", "Enter", keys=("Return",))
+            self.assert_page_read(said, 2, "Contents", "Enter")
+            said = self.wait_to_hear("right away.", "Backspace", keys=("BackSpace",))
+            self.assert_page_read(said, 1, "Welcome", "Backspace")
             x, y = json.loads(self.session.client("center", "link", "Show me the table of contents"))
             self.session.xdotool("mousemove", x, y, "click", 1)
-            # The new page's lines of several words follow its title, so
-            # waiting for a line also waits out the title.
-            said = self.wait_to_hear("Pick a topic", "click on the link")
-            self.assertTrue(any("Contents panel" in s for s in said), said)
+            said = self.wait_to_hear("its page.", "click on the link")
+            self.assert_page_read(said, 2, "Contents", "click on the link")
             x, y = json.loads(self.session.client("center", "push button", "Back"))
             self.session.xdotool("mousemove", x, y, "click", 1)
-            self.wait_to_hear("Welcome panel", "click on Back")
+            said = self.wait_to_hear("right away.", "click on Back")
+            self.assert_page_read(said, 1, "Welcome", "click on Back")
             # Links by keyboard: Tab reaches the link, Space follows it.
             said = self.wait_to_hear("Show me the table of contents", "Tab", keys=("Tab",))
             self.assertTrue(any("link" in s for s in said), said)
-            self.wait_to_hear("Pick a topic", "Space on the link", keys=("space",))
+            said = self.wait_to_hear("its page.", "Space on the link", keys=("space",))
+            self.assert_page_read(said, 2, "Contents", "Space on the link")
+            # Buttons by keyboard: Tab goes on past the links to the buttons;
+            # Space on Next shows the next page, which is read as well.
+            for i in range(12):
+                said = self.wait_to_hear("", "Tab %d" % (i + 1), keys=("Tab",))
+                if any("Next push button" in s for s in said):
+                    break
+            self.assertTrue(any("Next push button" in s for s in said), said)
+            said = self.wait_to_hear("where you stopped.", "Space on Next", keys=("space",))
+            self.assert_page_read(said, 3, "What Brivant Does", "Space on Next")
         finally:
             # For the record: what Orca said at each step.
             with open(os.path.join(harness.BUILD, "orca-speech.txt"), "w") as f:
@@ -151,7 +175,7 @@ class OrcaTest(unittest.TestCase):
             self.session.type_keys("KP_Subtract")
             self.wait_to_hear("flat review", "flat review on")
             self.session.type_keys("KP_Insert+KP_Home")
-            self.wait_to_hear("- 1 -", "to the top")
+            self.wait_to_hear("Page 1 of the tour", "to the top")
             for i in range(12):  # line by line down to the bar's
                 self.session.type_keys("KP_Page_Up")
                 if any("Print Back Next Close" in s for s in self.wait_to_hear("", "line %d" % (i + 1))):

@@ -177,7 +177,7 @@ TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
   EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));  // still the last user toggle
 }
 
-TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
+TEST_F(AccessibilityTest, LinesAreParagraphsOrLinksNamedByTheirShownText) {
   auto w = open();
   struct Case {
     const char* control;
@@ -186,14 +186,14 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
     QString description;
   };
   const Case cases[] = {
-      {"T1", QAccessible::StaticText, QStringLiteral("Hello world & more"), {}},  // prefixes taken out
+      {"T1", QAccessible::Paragraph, QStringLiteral("Hello world & more"), {}},  // prefixes taken out
       {"T2", QAccessible::Link, QStringLiteral("Read on"), QStringLiteral("Go to page 3")},
-      {"T3", QAccessible::StaticText, QStringLiteral("Hidden way"), {}},  // a negative link looks plain
+      {"T3", QAccessible::Paragraph, QStringLiteral("Hidden way"), {}},  // a negative link looks plain
       {"T4",
-       QAccessible::StaticText,
+       QAccessible::Paragraph,
        QString::fromLatin1(kLongLine),
        {}},  // the whole text, not one broken line
-      {"T5", QAccessible::StaticText, QStringLiteral("a\tb"), {}},
+      {"T5", QAccessible::Paragraph, QStringLiteral("a\tb"), {}},
   };
   for (const Case& c : cases) {
     QAccessibleInterface* iface = of(w.get(), c.control);
@@ -205,10 +205,11 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
   ASSERT_GT(w->findChild<TextLine*>("T4")->brokenLines().size(), 1u);  // the long line did wrap
   EXPECT_TRUE(of(w.get(), "T6")->state().invisible);
 
-  // The title as the page's heading, the page number as static text.
+  // The title as the page's heading, the page number in words.
   EXPECT_EQ(of(w.get(), "Title")->role(), QAccessible::Heading);
   EXPECT_EQ(name(w.get(), "Title"), "Tips & Tricks");
-  EXPECT_EQ(name(w.get(), "PageNum"), "- 1 -");
+  EXPECT_EQ(of(w.get(), "PageNum")->role(), QAccessible::Paragraph);
+  EXPECT_EQ(name(w.get(), "PageNum"), "Page 1 of the tour");
   // The picture as a graphic named by its file.
   EXPECT_EQ(of(w.get(), "B1")->role(), QAccessible::Graphic);
   EXPECT_EQ(name(w.get(), "B1"), "logo");
@@ -217,9 +218,9 @@ TEST_F(AccessibilityTest, LinesAreLabelsOrLinksNamedByTheirShownText) {
   press(w.get(), "T2");
   EXPECT_EQ(page(*w), "- 3 -");
   EXPECT_EQ(name(w.get(), "T1"), "Third page");
-  EXPECT_EQ(of(w.get(), "T1")->role(), QAccessible::StaticText);
+  EXPECT_EQ(of(w.get(), "T1")->role(), QAccessible::Paragraph);
   EXPECT_EQ(name(w.get(), "Title"), "Third");
-  EXPECT_EQ(name(w.get(), "PageNum"), "- 3 -");
+  EXPECT_EQ(name(w.get(), "PageNum"), "Page 3 of the tour");
   EXPECT_TRUE(of(w.get(), "T2")->state().invisible);
   EXPECT_TRUE(of(w.get(), "B1")->state().invisible);
 }
@@ -252,6 +253,30 @@ TEST_F(AccessibilityTest, PicturesAreNamedAfterTheFileTheyShowNow) {
     }
     w->NextClick();
   }
+}
+
+// The page pane's description is the page read whole, in order: what a
+// screen reader says after the pane's name when a new page takes the focus.
+TEST_F(AccessibilityTest, PagePaneDescriptionReadsThePageInOrderWithLinksSaid) {
+  QFile f(dir_.filePath("BRVIntro.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[P1]\nTitle=Read me\nBack=0\nL1=C,Welcome!\nL2=C,_\nL3=@2,1.  Next topic\nL4=R,Short\n"
+          "L5=Ends with a colon:\nL6=&Last\nL7=@-4,Looks plain\n"
+          "[P2]\nTitle=Two\n[P-4]\nTitle=Minus\nL1=Only line\n");
+  f.close();
+  auto w = open();
+  EXPECT_EQ(name(w.get(), "TopPanel"), "Read me");
+  EXPECT_EQ(of(w.get(), "TopPanel")->text(QAccessible::Description),
+            "Page 1 of the tour. Welcome! link, 1.  Next topic. Short. Ends with a colon: Last. Looks plain");
+  // The bar has no text of its own to read.
+  EXPECT_EQ(of(w.get(), "BotPanel")->text(QAccessible::Description), "");
+  // A page with no lines reads its number; the reading follows the page.
+  press(w.get(), "T3");
+  EXPECT_EQ(of(w.get(), "TopPanel")->text(QAccessible::Description), "Page 2 of the tour");
+  press(w.get(), "Back");
+  QTest::mouseClick(w->findChild<QWidget*>("T7"), Qt::LeftButton);
+  EXPECT_EQ(page(*w), "- -4 -");
+  EXPECT_EQ(of(w.get(), "TopPanel")->text(QAccessible::Description), "Page -4 of the tour. Only line");
 }
 
 TEST_F(AccessibilityTest, FocusFollowsTheTabOrder) {
