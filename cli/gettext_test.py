@@ -82,7 +82,7 @@ with tempfile.TemporaryDirectory() as folder:
     shutil.copytree(SAMPLES, tour)
     r = run(TOOL, ["translate", GERMAN, "de.ini"], tour)
     t.check("translate: exit and report", (r.returncode, r.stdout.decode()),
-            (0, "8 of 46 texts translated, written to de.ini\n"))
+            (0, "8 of %d texts translated, written to de.ini\n" % len(want)))
     r = run(TOOL, ["check", "de.ini"], tour)
     t.check("translate: check is clean", (r.returncode, r.stdout.decode()), (0, "0 errors, 0 warnings in 7 pages\n"))
     # Every page as the original, with each text as gettext itself reads the
