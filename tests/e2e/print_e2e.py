@@ -1,6 +1,8 @@
 """Printing from the real intro window onto a private print server whose
 default queue writes PDF: one press, one page showing the window; the
-failures a user sees as a message box; a press while a print is handed over."""
+failures a user sees as a message box; a press while a print is handed over;
+and the same by keyboard alone: Tab's way through the controls, seen by
+their focus marks, and Space on the focused Print button."""
 
 import os
 import re
@@ -335,6 +337,91 @@ class PrintTest(harness.SessionTest):
             self.assertLess(unlike_latched, unlike_released,
                             "the printout shows the button as the first press left it")
             self.assertLess(unlike_latched, 12)
+
+    # --- by keyboard alone ---------------------------------------------------
+
+    def changed_box(self, before, after):
+        """The bounding box (x0, y0, x1, y1) of the pixels that differ, or None."""
+        xs, ys = [], []
+        for y in range(min(before.height, after.height)):
+            row = y * before.width * 3
+            if before.pixels[row:row + before.width * 3] == after.pixels[row:row + after.width * 3]:
+                continue
+            for x in range(before.width):
+                if before.pixel(x, y) != after.pixel(x, y):
+                    xs.append(x)
+                    ys.append(y)
+        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+    def control_at(self, box):
+        """Which control of the sample's page 1 a focus mark lies in."""
+        bar = self.height - PRINT_FROM_BOTTOM
+        controls = {"link": (0, 0, self.width, bar), "check box": (4, bar + 6, 129, bar + 23),
+                    "Print": (211, bar + 2, 280, bar + 37), "Back": (305, bar + 2, 374, bar + 37),
+                    "Next": (383, bar + 2, 452, bar + 37), "Close": (476, bar + 2, 545, bar + 37)}
+        if box is None:
+            return None
+        for name, (x0, y0, x1, y1) in controls.items():
+            if x0 <= box[0] and y0 <= box[1] and box[2] <= x1 and box[3] <= y1:
+                return name
+        return "outside every control: %s" % (box,)
+
+    def key_and_shot(self, key, previous, name):
+        """Types key and returns the window once it has painted anew (every
+        key here changes what shows) and settled."""
+        self.x.key(self.wid, key)
+        wait_for(lambda: self.x.screenshot(self.wid, name).pixels != previous.pixels, 15, interval=0.1,
+                 what="the window to repaint after %s" % key)
+        return self.settled(name)
+
+    def tab_to_print(self):
+        """Tab from the page, as a person would, until Print has the focus."""
+        shot = self.unfocused
+        for i in range(3):  # the page's link, the check box, Print
+            shot = self.key_and_shot("Tab", shot, "tab%d.png" % i)
+        self.assertEqual(self.control_at(self.changed_box(self.unfocused, shot)), "Print")
+        return shot
+
+    def test_tab_reaches_every_control_in_order_and_back_to_the_page(self):
+        # Page 1 of the sample: one link, the check box, and the buttons
+        # but Back, which the first page disables.
+        with cups.PrintServer() as server:
+            self.start(server)
+            unfocused = shot = self.settled("unfocused.png")
+            seen = []
+            for i in range(6):
+                shot = self.key_and_shot("Tab", shot, "tab%d.png" % i)
+                seen.append(self.control_at(self.changed_box(unfocused, shot)))
+            self.assertEqual(seen, ["link", "check box", "Print", "Next", "Close", None])
+            shot = self.key_and_shot("shift+Tab", shot, "back.png")
+            self.assertEqual(self.control_at(self.changed_box(unfocused, shot)), "Close")
+            self.assertEqual(server.jobs() + server.completed_jobs(), [], "Tab presses nothing")
+
+    def test_space_on_the_focused_print_button_prints_one_page(self):
+        with cups.PrintServer() as server:
+            self.start(server)
+            self.unfocused = self.settled("unfocused.png")
+            focused = self.tab_to_print()
+            after = self.key_and_shot("space", focused, "after.png")
+            self.assertEqual(self.pdf_pages(server.wait_for_output())[0], 1)
+            wait_for(lambda: len(server.completed_jobs()) == 1, 30, what="the job to complete")
+            self.assertNotIn("brvintro:", self.intro.stderr())
+            # Latched as after a click; nothing else changed.
+            self.assertNotEqual(self.button_face(focused), self.button_face(after))
+            self.assertEqual(self.control_at(self.changed_box(self.unfocused, after)), "Print")
+
+    def test_space_on_the_focused_print_button_without_a_printer_reports_it(self):
+        with cups.PrintServer(default=False) as server:
+            self.start(server)
+            self.unfocused = self.settled("unfocused.png")
+            self.tab_to_print()
+            self.x.key(self.wid, "space")
+            box = self.message_box()
+            self.assertIn("Brivant Intro", self.x.xdotool("getwindowname", box))
+            self.wait_for_message("There is no default printer currently selected")
+            self.dismiss(box)
+            self.assertEqual(server.jobs() + server.completed_jobs(), [])
+            self.assertTrue(self.intro.running())
 
     # --- a print server that never answers ---------------------------------
 
