@@ -302,7 +302,7 @@ QString Reading(const QList<QWidget*>& offered) {
     if (iface == nullptr) continue;
     QString said = iface->text(QAccessible::Name).trimmed();
     if (iface->role() == QAccessible::Link)
-      said = QCoreApplication::translate("brv::TfrmHelp", "link, %1").arg(said);
+      said = QCoreApplication::translate("brv::Accessibility", "link, %1").arg(said);
     else if (iface->role() != QAccessible::Paragraph)
       continue;  // the heading names the pane; pictures and controls are not text
     if (said.isEmpty()) continue;

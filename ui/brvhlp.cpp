@@ -257,7 +257,8 @@ void TfrmHelp::Present(const PageView& view) {
   if (!view.PageNumberText.empty()) {
     ui_->PageNum->setText(Shown(view.PageNumberText));
     // Said in words, not as the dashes around the number.
-    ui_->PageNum->setAccessibleName(tr("Page %1 of the tour").arg(view.PageNumber));
+    ui_->PageNum->setAccessibleName(
+        QCoreApplication::translate("brv::Accessibility", "Page %1 of the tour").arg(view.PageNumber));
   }
   ui_->Title->setText(Shown(view.TitleText));
   ui_->Title->setVisible(view.TitleVisible);

@@ -612,18 +612,20 @@ TEST_F(WindowTest, SpeaksTheUsersLanguage) {
     const char* close;
     const char* link;
     const char* boxName;  // what a screen reader calls the check box
+    const char* reading;  // what it reads of the page
   };
   const Case cases[] = {
       {"C", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close", "Go to page 3",
-       "Don't Show This Screen On Startup"},
+       "Don't Show This Screen On Startup", "Page 1 of the tour. Hello. link, Go to three"},
       {"en_US", false, "Don't Show This", "Screen On Startup", "Print", "Back", "Next", "Close",
-       "Go to page 3", "Don't Show This Screen On Startup"},
+       "Go to page 3", "Don't Show This Screen On Startup", "Page 1 of the tour. Hello. link, Go to three"},
       {"de_DE", true, "Beim Start nicht", "mehr anzeigen", "Drucken", "Zur\u00fcck", "Weiter",
-       "Schlie\u00dfen", "Zu Seite 3 wechseln", "Beim Start nicht mehr anzeigen"},
+       "Schlie\u00dfen", "Zu Seite 3 wechseln", "Beim Start nicht mehr anzeigen",
+       "Seite 1 der Tour. Hello. Link, Go to three"},
       {"fr_FR", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage", "Page 1 de la visite. Hello. lien, Go to three"},
       {"fr_CA", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage", "Page 1 de la visite. Hello. lien, Go to three"},
   };
   InstallAccessibility();
   for (const Case& c : cases) {
@@ -657,6 +659,9 @@ TEST_F(WindowTest, SpeaksTheUsersLanguage) {
     EXPECT_EQ(link->text(QAccessible::Description), QString::fromUtf8(c.link));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
               QString::fromUtf8(c.boxName));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QWidget>(w.get(), "TopPanel"))
+                  ->text(QAccessible::Description),
+              QString::fromUtf8(c.reading));
   }
   // The translations' shorter forms where the full word does not fit.
   const std::tuple<const char*, const char*, const char*> shorter[] = {{"de_DE", "btnClose", "Schlie\u00df."},

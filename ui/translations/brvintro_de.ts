@@ -53,6 +53,14 @@
         <source>Picture</source>
         <translation>Bild</translation>
     </message>
+    <message>
+        <source>link, %1</source>
+        <translation>Link, %1</translation>
+    </message>
+    <message>
+        <source>Page %1 of the tour</source>
+        <translation>Seite %1 der Tour</translation>
+    </message>
 </context>
 <context>
     <name>brv::Pictures</name>

@@ -53,6 +53,14 @@
         <source>Picture</source>
         <translation>Image</translation>
     </message>
+    <message>
+        <source>link, %1</source>
+        <translation>lien, %1</translation>
+    </message>
+    <message>
+        <source>Page %1 of the tour</source>
+        <translation>Page %1 de la visite</translation>
+    </message>
 </context>
 <context>
     <name>brv::Pictures</name>
