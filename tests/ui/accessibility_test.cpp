@@ -260,9 +260,10 @@ TEST_F(AccessibilityTest, PicturesAreNamedAfterTheFileTheyShowNow) {
 TEST_F(AccessibilityTest, PagePaneDescriptionReadsThePageInOrderWithLinksSaid) {
   QFile f(dir_.filePath("BRVIntro.ini"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write("[P1]\nTitle=Read me\nBack=0\nL1=C,Welcome!\nL2=C,_\nL3=@2,1.  Next topic\nL4=R,Short\n"
-          "L5=Ends with a colon:\nL6=&Last\nL7=@-4,Looks plain\n"
-          "[P2]\nTitle=Two\n[P-4]\nTitle=Minus\nL1=Only line\n");
+  f.write(
+      "[P1]\nTitle=Read me\nBack=0\nL1=C,Welcome!\nL2=C,_\nL3=@2,1.  Next topic\nL4=R,Short\n"
+      "L5=Ends with a colon:\nL6=&Last\nL7=@-4,Looks plain\n"
+      "[P2]\nTitle=Two\n[P-4]\nTitle=Minus\nL1=Only line\n");
   f.close();
   auto w = open();
   EXPECT_EQ(name(w.get(), "TopPanel"), "Read me");

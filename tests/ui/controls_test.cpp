@@ -21,12 +21,12 @@
 
 #include "checkbox.h"
 #include "focusmark.h"
-#include "markmeasure.h"
 #include "fonts.h"
 #include "gradienttitle.h"
 #include "handcursor.h"
 #include "imagebutton.h"
 #include "keycolour.h"
+#include "markmeasure.h"
 #include "measure.h"
 #include "ownimage.h"
 #include "picturebox.h"
@@ -688,7 +688,8 @@ TEST(FocusMark, BlackOrWhiteStandsOutFromAnyGround) {
     EXPECT_GE(ContrastRatio(FocusMarkColour(c.ground), c.ground), 4.5) << c.ground.name().toStdString();
   }
   for (int grey = 0; grey < 256; ++grey)
-    EXPECT_GE(ContrastRatio(FocusMarkColour(QColor(grey, grey, grey)), QColor(grey, grey, grey)), 4.5) << grey;
+    EXPECT_GE(ContrastRatio(FocusMarkColour(QColor(grey, grey, grey)), QColor(grey, grey, grey)), 4.5)
+        << grey;
 }
 
 // ---- picture ----------------------------------------------------------------

@@ -623,9 +623,11 @@ TEST_F(WindowTest, SpeaksTheUsersLanguage) {
        "Schlie\u00dfen", "Zu Seite 3 wechseln", "Beim Start nicht mehr anzeigen",
        "Seite 1 der Tour. Hello. Link, Go to three"},
       {"fr_FR", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage", "Page 1 de la visite. Hello. lien, Go to three"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage",
+       "Page 1 de la visite. Hello. lien, Go to three"},
       {"fr_CA", true, "Ne plus afficher", "au d\u00e9marrage", "Imprimer", "Retour", "Suivant", "Fermer",
-       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage", "Page 1 de la visite. Hello. lien, Go to three"},
+       "Aller \u00e0 la page 3", "Ne plus afficher au d\u00e9marrage",
+       "Page 1 de la visite. Hello. lien, Go to three"},
   };
   InstallAccessibility();
   for (const Case& c : cases) {
@@ -741,7 +743,8 @@ TEST_F(WindowTest, FocusMarkStandsOutOnEverySamplePage) {
     auto* top = child<QWidget>(&w, "TopPanel");
     ASSERT_EQ(QApplication::focusWidget(), top);
     const QImage unfocused = w.grab().toImage();
-    const QImage paper = child<TiledPanel>(&w, "TopPanel")->texture().toImage().convertToFormat(unfocused.format());
+    const QImage paper =
+        child<TiledPanel>(&w, "TopPanel")->texture().toImage().convertToFormat(unfocused.format());
     // What Tab must reach: the links, the check box where shown, the enabled buttons.
     int expected = 0;
     for (TextLine* line : w.findChildren<TextLine*>())

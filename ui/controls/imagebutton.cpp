@@ -158,7 +158,8 @@ void ImageButton::drawFocusMark(QPainter& painter, const QPixmap& face) {
   constexpr int kInset = 4;
   const QRect area = face.isNull() ? rect() : QRect(QPoint(0, 0), face.size()) & rect();
   const QRect frame = area.adjusted(kInset, kInset, -kInset, -kInset);
-  const QColor ground = face.isNull() ? palette().color(QPalette::Button) : GroundAlong(face.toImage(), frame);
+  const QColor ground =
+      face.isNull() ? palette().color(QPalette::Button) : GroundAlong(face.toImage(), frame);
   DrawFocusMark(painter, frame, ground);
 }
 
