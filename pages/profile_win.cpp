@@ -26,7 +26,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path) {
-  if (path.empty()) return false;
+  // The same writes refused as on Linux: the system would store a line
+  // break or a key that does not read back as itself.
+  if (path.empty() || !WritableProfileEntry(section, key, value)) return false;
   return ::WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
                                       std::string(value).c_str(), path.c_str()) != 0;
 }
