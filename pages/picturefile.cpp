@@ -52,7 +52,6 @@ bool Usable(const fs::path& p, bool last) { return last ? IsExistingFile(p.strin
 // `path` walked part by part, each part that is not there as written matched
 // without regard to letter case.
 std::optional<FoundPicture> FindByParts(const std::string& path) {
-  if (path.back() == '/') return std::nullopt;  // names a folder
   const fs::path wanted(path);
   std::vector<fs::path> parts;
   for (const fs::path& part : wanted.relative_path()) {
@@ -215,6 +214,9 @@ std::optional<PictureStamp> StampOfPicture(const std::string& path) {
 std::optional<FoundPicture> FindPicture(std::string_view path) {
   if (path.empty()) return std::nullopt;
   const std::string written = PicturePathOnDisk(path);
+  // Names a folder, whatever is there: the Windows C library finds the
+  // file "x.bmp" as "x.bmp/" too.
+  if (written.back() == '/') return std::nullopt;
   if (auto found = FoundAsWritten(written)) return found;
   if (!IsValidUtf8(written)) {
     if (auto found = FoundAsWritten(DecodeText(written))) return found;
