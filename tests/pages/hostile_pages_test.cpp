@@ -2,12 +2,16 @@
 // under the window. Each shows its pages (or empty ones) without a crash; the
 // time each takes is printed, not asserted.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -227,6 +231,8 @@ TEST(HostilePages, FileChangedBetweenTwoPageChanges) {
   EXPECT_EQ(form.view().TitleText, "Back again");
 }
 
+// Windows has neither FIFOs nor such devices.
+#ifndef _WIN32
 TEST(HostilePages, DeviceOrFifoAsPageFileIsAnEmptyFile) {
   // /dev/zero never ends and a FIFO without a writer blocks whoever opens it:
   // neither may take the window's memory or hang it.
@@ -253,13 +259,20 @@ TEST(HostilePages, DeviceOrFifoAsPageFileIsAnEmptyFile) {
     EXPECT_FALSE(SaveDontShowIntro(target, true)) << target;
   }
 }
+#endif
 
 // A page file that exists but cannot be opened (here a socket, which no one
-// opens; an unreadable file is another) is an existing page file without
-// sections, not a missing one.
+// opens, or on Windows a file another program holds without sharing it; an
+// unreadable file is another) is an existing page file without sections,
+// not a missing one.
 TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   TempDir dir;
   const std::string path = dir.file("pages.ini");
+#ifdef _WIN32
+  dir.write("pages.ini", "[P4]\r\nTitle=Held\r\nNext=0\r\n");
+  const HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
   const brv::Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(socket);
   sockaddr_un address{};
@@ -267,6 +280,7 @@ TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   ASSERT_LT(path.size(), sizeof(address.sun_path));
   path.copy(address.sun_path, path.size());
   ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+#endif
   FakeWindow window;
   IntroForm form(window);
   form.FormCreate({{"4", path}, "/", dir.file("settings.ini")});
@@ -275,6 +289,9 @@ TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
   EXPECT_EQ(form.fields().NextPage, 5);
   EXPECT_EQ(form.fields().BackPage, 3);
   EXPECT_TRUE(form.view().NextEnabled);
+#ifdef _WIN32
+  ::CloseHandle(held);
+#endif
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -288,6 +305,8 @@ TEST(HostilePages, PageFileThatCannotBeOpenedIsAnEmptyFile) {
 // A page whose section does not fit in memory reads as a page file that
 // cannot be read: the defaults, and nothing thrown at the window. Pages
 // before it still show. In a child process with little address space.
+// Needs fork and an address space limit: Linux only.
+#ifndef _WIN32
 TEST(HostilePages, SectionTooLargeForMemoryGivesTheDefaults) {
 #ifdef BRV_TEST_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -319,6 +338,7 @@ TEST(HostilePages, SectionTooLargeForMemoryGivesTheDefaults) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit, 3: thrown, 4: page 1 not the defaults, 5: page 2 wrong";
 #endif
 }
+#endif
 
 }  // namespace
 }  // namespace brv

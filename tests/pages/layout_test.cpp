@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fake_window.h"
 #include "form.h"
@@ -239,7 +240,7 @@ TEST_F(LayoutTest, EmptyLinesTakeNoRoom) {
 struct PlacementCase {
   const char* name;
   std::string line;     // L1 value
-  std::string picture;  // B1 value; "@" stands for the picture file's path
+  std::string picture;  // B1 value; "@" stands for the picture file's path, "%" for the test's folder
   int bw, bh;
   int lineLeft, available, picLeft, picTop, nextTop;
 };
@@ -252,6 +253,7 @@ TEST_P(PlacementTest, PlacesThePair) {
   const PlacementCase& c = GetParam();
   std::string b = c.picture;
   if (auto at = b.find('@'); at != std::string::npos) b.replace(at, 1, Picture("pic.bmp", c.bw, c.bh));
+  if (auto at = b.find('%'); at != std::string::npos) b.replace(at, 1, dir.file(""));
   Start("[P1]\nL1=" + c.line + "\nB1=" + b + "\nL2=next\n");
   EXPECT_EQ(Line(1).Left, c.lineLeft);
   ASSERT_FALSE(window.measured.empty());
@@ -282,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"zero_size_center", "", "@", 0, 0, 12, 525, 274, 62, 66},
         PlacementCase{"zero_size_left", "Hi", "L,@", 0, 0, 18, 519, 12, 62, 84},
         PlacementCase{"zero_size_left_no_text_no_room", "", "L,@", 0, 0, 18, 519, 12, 62, 62},
-        PlacementCase{"picture_path_is_a_folder", "Hi", "L,/tmp", 0, 0, 12, 525, 0, 0, 84}),
+        PlacementCase{"picture_path_is_a_folder", "Hi", "L,%", 0, 0, 12, 525, 0, 0, 84}),
     [](const ::testing::TestParamInfo<PlacementCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LayoutTest, OverWideWordIsNotMovedByItsAlignment) {
@@ -390,15 +392,17 @@ TEST(IsExistingFile, FilesOnly) {
   TempDir dir;
   const std::string file = dir.write("f.bmp", "");
   std::filesystem::create_directory(dir.file("d"));
-  std::filesystem::create_symlink(file, dir.file("link"));
-  std::filesystem::create_symlink(dir.file("gone"), dir.file("dangling"));
-  const struct {
+  struct Case {
     std::string path;
     bool exists;
-  } cases[] = {
-      {file, true}, {dir.file("d"), false},   {dir.file("missing"), false},
-      {"", false},  {dir.file("link"), true}, {dir.file("dangling"), false},
   };
+  std::vector<Case> cases = {{file, true}, {dir.file("d"), false}, {dir.file("missing"), false}, {"", false}};
+#ifndef _WIN32
+  std::filesystem::create_symlink(file, dir.file("link"));
+  std::filesystem::create_symlink(dir.file("gone"), dir.file("dangling"));
+  cases.push_back({dir.file("link"), true});
+  cases.push_back({dir.file("dangling"), false});
+#endif
   for (const auto& c : cases) EXPECT_EQ(IsExistingFile(c.path), c.exists) << c.path;
 }
 

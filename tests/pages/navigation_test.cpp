@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "fake_window.h"
 #include "form.h"
 #include "profile.h"
@@ -165,7 +166,8 @@ TEST_F(NavigationTest, CreateReadsTheSettingFirstThenTheCommandLine) {
   dir.write("Brivant.ini", "[Brivant]\nDontShowIntro=1\n");
   form.FormCreate({{"3", "sub/../pages.ini"}, dir.file("x"), settings});
   EXPECT_EQ(window.calls, (std::vector<std::string>{"SetDontShowChecked 1"}));
-  EXPECT_EQ(form.fields().PageFileName, dir.file("x/pages.ini"));
+  // In the platform's spelling of a full path.
+  EXPECT_EQ(form.fields().PageFileName, FullPath(dir.file("x/pages.ini"), "/"));
   EXPECT_EQ(form.fields().StartPage, 3);
   EXPECT_EQ(form.fields().ReturnPage, 1);
   EXPECT_EQ(form.fields().NextPage, 0);

@@ -3,11 +3,13 @@
 // enough to be trusted.
 #include "picturecache.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -25,7 +27,6 @@ using brvtest::WriteFile;
 constexpr std::int64_t kThen = 1'700'000'000;
 std::int64_t LongAfter() { return kThen + 3600; }
 std::int64_t JustAfter() { return kThen + 1; }
-std::int64_t Future() { return PictureCache::WallClock() + 3600; }
 
 PictureStamp Stamp() { return PictureStamp{"pic.bmp", 1, 42, 1000, kThen, 5, kThen, 7}; }
 
@@ -76,6 +77,12 @@ TEST(PictureCache, DoesNotTrustAStampTakenSoonAfterTheChange) {
   later.Showing(0, future);
   EXPECT_EQ(later.ShownIn(0, future), std::nullopt);
 }
+
+// A file's change time and inode, which tell a file replaced keeping its
+// times, are POSIX's: on Windows the stamp has the creation time there and
+// no file number, and the window that keeps this cache is not built there.
+#ifndef _WIN32
+std::int64_t Future() { return PictureCache::WallClock() + 3600; }
 
 // The picture file replaced in place by one of the same size, its
 // modification time set back as `cp -p` does.
@@ -128,6 +135,7 @@ TEST(PictureCache, AReplacedFileOfTheSameSizeAndTimeIsDecodedAgain) {
   // Nor may a just-written file be trusted when its change time looks the same.
   EXPECT_EQ(real.ShownIn(0, old), std::nullopt);
 }
+#endif
 
 }  // namespace
 }  // namespace brv

@@ -46,6 +46,9 @@ std::string Bitmap(std::int32_t w, std::int32_t h, std::uint32_t headerSize, std
   return s + std::string(static_cast<std::size_t>(row * rows), '\x33');
 }
 
+// On Windows the system itself matches names without regard to letter case
+// and in its code page: a name is found as it is written.
+#ifndef _WIN32
 TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
   TempFolder dir;
   const std::string d = dir.path() + "/";
@@ -97,6 +100,42 @@ TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
   }
   EXPECT_FALSE(FindPicture(""));
 }
+#else
+TEST(FindPicture, NamesInAnyEncodingAndLetterCase) {
+  TempFolder dir;
+  const std::string d = dir.path() + "/";
+  fs::create_directories(d + "art/Deep");
+  WriteFile(d + "art/logo.bmp", "");
+  WriteFile(d + "art/Deep/x.bmp", "");
+  WriteFile(d + "caf\xe9.bmp", "");  // a name in the system code page
+  fs::create_directory(d + "Folder.bmp");
+  const struct {
+    std::string written;
+    std::optional<std::string> found;  // relative to the folder
+  } cases[] = {
+      {"art\\logo.bmp", "art/logo.bmp"},
+      {"ART\\LOGO.BMP", "ART/LOGO.BMP"},
+      {"art\\deep\\X.BMP", "art/deep/X.BMP"},
+      {"CAF\xc9.BMP", "CAF\xc9.BMP"},
+      {"folder.bmp", std::nullopt},
+      {"ART\\logo.bmp\\x", std::nullopt},
+      {"missing.bmp", std::nullopt},
+      {"ART\\LOGO.BMP\\", std::nullopt},
+      {"ART\\.", std::nullopt},
+      {"Art\\Deep\\..", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<FoundPicture> found = FindPicture(d + c.written);
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.written;
+    if (!found) continue;
+    EXPECT_EQ(found->Path, d + *c.found) << c.written;
+    EXPECT_FALSE(found->OtherCase) << c.written;
+    ASSERT_TRUE(found->Stamp) << c.written;
+    EXPECT_EQ(found->Stamp, StampOfPicture(found->Path)) << c.written;
+  }
+  EXPECT_FALSE(FindPicture(""));
+}
+#endif
 
 TEST(FindPicture, RelativeNamesFromTheCurrentFolder) {
   TempFolder dir;
@@ -107,7 +146,11 @@ TEST(FindPicture, RelativeNamesFromTheCurrentFolder) {
   const std::optional<FoundPicture> found = FindPicture("art\\LOGO.bmp");
   fs::current_path(before);
   ASSERT_TRUE(found);
+#ifdef _WIN32
+  EXPECT_EQ(found->Path, "art/LOGO.bmp");  // the system matched the letter case
+#else
   EXPECT_EQ(found->Path, "Art/Logo.bmp");
+#endif
 }
 
 TEST(SameNameIgnoringCase, LettersOfTheWesternGreekAndCyrillicPages) {
@@ -130,9 +173,10 @@ TEST(SameNameIgnoringCase, LettersOfTheWesternGreekAndCyrillicPages) {
 }
 
 // What is not a plain file is an empty picture, found at once; a folder
-// cannot be opened.
+// cannot be opened. Windows has no FIFOs and no such devices.
 TEST(PictureFile, FifosAndDevicesAreEmptyFolderCannotBeOpened) {
   TempFolder dir;
+#ifndef _WIN32
   const std::string fifo = dir.file("pipe.bmp");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
@@ -145,6 +189,7 @@ TEST(PictureFile, FifosAndDevicesAreEmptyFolderCannotBeOpened) {
     EXPECT_EQ(size.Width, 0) << path;
     EXPECT_EQ(size.Height, 0) << path;
   }
+#endif
   try {
     const PictureFile folder(dir.path());
     ADD_FAILURE() << "a folder opened";

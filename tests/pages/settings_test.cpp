@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#undef GetPrivateProfileString
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "profile.h"
 #include "tempfolder.h"
 
 namespace {
@@ -17,6 +22,33 @@ using brvtest::ReadFile;
 using brvtest::TempFolder;
 using brvtest::WriteFile;
 
+#ifdef _WIN32
+// On Windows the system's own writer stores the setting and lays the file
+// out its own way: what must hold there is that every value reads, by the
+// system's reader, as in the bytes our writer's rule gives, which the Linux
+// build stores and which are held to that rule here.
+void ExpectSavedKeepingTheRest(const std::string& path, const std::string& before, bool checked,
+                               const std::string& after) {
+  EXPECT_EQ(brv::ProfileWithValue(before, brv::kSettingsSection, brv::kDontShowKey, checked ? "1" : "0"),
+            after);
+  const brv::ProfileFile expected = brv::ProfileFile::FromBytes(after);
+  for (const char* section : {"Window", "Brivant", "Other", "Last"}) {
+    for (const char* key : {"Left", "DontShowIntro", "Language", "A", "X"}) {
+      EXPECT_EQ(brv::GetPrivateProfileString(section, key, "<def>", brv::kProfileBufferSize, path),
+                expected.getString(section, key, "<def>"))
+          << "[" << section << "] " << key << " in " << after;
+    }
+  }
+}
+#else
+// The bytes the setting left in the file.
+void ExpectSavedKeepingTheRest(const std::string& path, const std::string&, bool, const std::string& after) {
+  EXPECT_EQ(ReadFile(path), after);
+}
+#endif
+
+// Where the settings file is depends on the environment only on Linux.
+#ifndef _WIN32
 // Sets an environment variable for one scope and puts the old value back.
 class EnvVar {
  public:
@@ -71,6 +103,27 @@ TEST(SettingsFilePath, Folders) {
     EXPECT_TRUE(path.ends_with("/.config/Brivant.ini")) << path;
   }
 }
+#else
+// The bare name, which the system's profile functions take for the Windows
+// folder's file. The host tests, which keep that file too, run alone.
+TEST(SettingsFilePath, Folders) {
+  ASSERT_EQ(brv::SettingsFilePath(), "Brivant.ini");
+  char folder[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetWindowsDirectoryA(folder, MAX_PATH), 0u);
+  const std::string file = std::string(folder) + "\\Brivant.ini";
+  const std::string before = ReadFile(file);
+  const bool existed = std::filesystem::exists(file);
+  WriteFile(file, "[Brivant]\r\nDontShowIntro=1\r\n");
+  EXPECT_TRUE(brv::LoadDontShowIntro(brv::SettingsFilePath()));
+  ASSERT_TRUE(brv::SaveDontShowIntro(brv::SettingsFilePath(), false));
+  EXPECT_FALSE(brv::LoadDontShowIntro(file));
+  if (existed) {
+    WriteFile(file, before);
+  } else {
+    std::filesystem::remove(file);
+  }
+}
+#endif
 
 struct LoadCase {
   std::string file;  // empty: no file at all
@@ -131,12 +184,12 @@ TEST(SaveDontShowIntro, PreservesEveryOtherByte) {
       "[bRiVaNt]\r\n  dontshowintro =1\r\nLanguage=de\r\n\r\n"
       "[Brivant]\r\nDontShowIntro=0\r\n"
       "[Last]\r\nX=\"quoted\"";
-  EXPECT_EQ(ReadFile(path), on);
+  ExpectSavedKeepingTheRest(path, before, true, on);
   EXPECT_TRUE(brv::LoadDontShowIntro(path));
   ASSERT_TRUE(brv::SaveDontShowIntro(path, false));
   std::string off = on;
   off.replace(off.find("intro =1"), 8, "intro =0");
-  EXPECT_EQ(ReadFile(path), off);
+  ExpectSavedKeepingTheRest(path, on, false, off);
   EXPECT_FALSE(brv::LoadDontShowIntro(path));
 }
 
@@ -151,10 +204,12 @@ TEST(SaveDontShowIntro, AddsKeyAndSectionKeepingTheFileStyle) {
     const std::string path = dir.file("Brivant.ini");
     WriteFile(path, before);
     ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
-    EXPECT_EQ(ReadFile(path), after);
+    ExpectSavedKeepingTheRest(path, before, true, after);
   }
 }
 
+// On Windows the file's folder is the Windows folder, which is there.
+#ifndef _WIN32
 TEST(SaveDontShowIntro, CreatesFolderAndFile) {
   TempFolder dir;
   const std::string path = dir.file("config/deeper/Brivant.ini");
@@ -166,6 +221,7 @@ TEST(SaveDontShowIntro, CreatesFolderAndFile) {
   ASSERT_TRUE(brv::SaveDontShowIntro(path, false));
   EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
 }
+#endif
 
 TEST(SaveDontShowIntro, ToggleWritesEachTime) {
   TempFolder dir;
@@ -174,12 +230,21 @@ TEST(SaveDontShowIntro, ToggleWritesEachTime) {
     ASSERT_TRUE(brv::SaveDontShowIntro(path, state));
     EXPECT_EQ(brv::LoadDontShowIntro(path), state);
   }
+#ifdef _WIN32
+  EXPECT_EQ(ReadFile(path), "[Brivant]\r\nDontShowIntro=0\r\n");  // the system's own line ends
+#else
   EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+#endif
 }
 
 TEST(SaveDontShowIntro, UnwritableFolderReportsFailure) {
   TempFolder dir;
-  if (::geteuid() == 0) {
+#ifdef _WIN32
+  const bool root = true;  // no modes to take away: the case that holds for anyone
+#else
+  const bool root = ::geteuid() == 0;
+#endif
+  if (root) {
     // Permissions do not stop root; a folder below a regular file cannot be
     // made by anyone.
     WriteFile(dir.file("notafolder"), "x");
@@ -202,6 +267,7 @@ TEST(SaveDontShowIntro, UnwritableFolderReportsFailure) {
   }
 }
 
+#ifndef _WIN32
 TEST(SaveDontShowIntro, SymbolicLinkStaysALink) {
   TempFolder dir;
   std::filesystem::create_directory(dir.file("shared"));
@@ -215,5 +281,6 @@ TEST(SaveDontShowIntro, SymbolicLinkStaysALink) {
   EXPECT_EQ(ReadFile(target), "[Brivant]\nDontShowIntro=1\n");
   EXPECT_TRUE(brv::LoadDontShowIntro(link));
 }
+#endif
 
 }  // namespace

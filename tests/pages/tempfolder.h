@@ -21,7 +21,9 @@ class TempFolder {
     std::error_code ec;
     for (int attempt = 0; path_.empty() && attempt < 100; ++attempt) {
       const auto candidate = std::filesystem::temp_directory_path() / ("brvtest." + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate.string();
+      // Spelt with "/", as the page logic spells a path on disk, so that a
+      // file made here and the same file found have one spelling.
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate.generic_string();
     }
     if (path_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
 #else
