@@ -19,6 +19,11 @@ TEST(WindowsFullPath, Table) {
       {"x.ini", "D:\\Intro\\", "D:\\Intro\\x.ini"},
       {"..\\a.ini", "D:\\Intro\\sub", "D:\\Intro\\a.ini"},
       {".\\a\\.\\b\\..\\c.ini", "D:\\w", "D:\\w\\a\\c.ini"},
+      {"..\\..\\..\\..\\a.ini", "D:\\w\\x", "D:\\a.ini"},  // ".." stops at the root
+      {".", "D:\\w\\x", "D:\\w\\x"},
+      {"a\\\\b\\\\\\c", "D:\\w", "D:\\w\\a\\b\\c"},
+      {"..a", "D:\\w", "D:\\w\\..a"},
+      {"a\\", "D:\\w", "D:\\w\\a\\"},  // the system keeps a final separator
       {"C:\\art\\x.ini", "D:\\Intro", "C:\\art\\x.ini"},
       {"C:\\art\\..\\x.ini", "D:\\Intro", "C:\\x.ini"},
       {"with blank.ini", "D:\\w", "D:\\w\\with blank.ini"},
@@ -51,6 +56,9 @@ TEST(WindowsFullPath, CurrentFolderIsTheProcessFolder) {
   EXPECT_EQ(cwd[1], ':');
   EXPECT_EQ(brv::FullPath(".", cwd), cwd);
   EXPECT_EQ(brv::FullPath("x.ini", cwd), brv::FullPath(cwd + "\\x.ini", "D:\\elsewhere"));
+  // A name from the root is on the current folder's drive.
+  EXPECT_EQ(brv::FullPath("\\x.ini", cwd), cwd.substr(0, 2) + "\\x.ini");
+  EXPECT_EQ(brv::FullPath("/x.ini", cwd), cwd.substr(0, 2) + "\\x.ini");
 }
 
 }  // namespace
