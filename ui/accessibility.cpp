@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
@@ -35,10 +36,20 @@ QString NameOr(const QWidget* widget, const QString& shown) {
 // An action from an assistive tool returns at once and its command runs next
 // from the event loop, as a click's does: a command that opens a message box
 // would otherwise hold the tool's call until the box is closed. The command
-// is dropped if the control goes first.
+// is dropped if the control goes first, and while a message box blocks the
+// control's window, as the box blocks the mouse there: a screen reader that
+// clicks and then presses too would otherwise run the command twice (Print
+// said "Printing in progress" under its own error box).
 template <typename Command>
 void RunSoon(QWidget* control, Command command) {
-  QMetaObject::invokeMethod(control, command, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      control,
+      [control, command] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->window() != control->window()) return;
+        command();
+      },
+      Qt::QueuedConnection);
 }
 
 // A button an assistive tool can press: named by its shown text, offering

@@ -344,6 +344,27 @@ TEST_F(AccessibilityTest, ActionsReturnBeforeTheirCommandRuns) {
   EXPECT_EQ(page(*w), "- 2 -");
 }
 
+// A message box blocks the window for the tool as it does for the mouse: a
+// press that arrives under it is dropped, not run once the box is closed.
+TEST_F(AccessibilityTest, ActionsUnderAMessageBoxAreDropped) {
+  auto w = open();
+  QString pageUnderBox;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    of(w.get(), "Next")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    pageUnderBox = page(*w);
+    box->button(QMessageBox::Ok)->click();
+  });
+  ShowErrorReport(w.get(), QStringLiteral("no bitmap"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pageUnderBox, "- 1 -");
+  EXPECT_EQ(page(*w), "- 1 -");
+  press(w.get(), "Next");  // and a press without a box runs
+  EXPECT_EQ(page(*w), "- 2 -");
+}
+
 TEST_F(AccessibilityTest, PanesOfferWhatIsThereToReadAndThePageIsNamedByItsTitle) {
   auto w = open();
   auto offered = [&](const char* panel) {
