@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr const char* kUsage =
     "  --running  exit 0 while a copy runs for this user, 1 otherwise\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
+
+// `--wanted` when the settings file cannot be read: neither answer.
+constexpr int kWantedUnreadable = 2;
 
 // Open descriptors the window needs at its busiest (a print with the display,
 // the session bus, fonts and pictures open), with room to spare: below it a
@@ -66,9 +70,22 @@ int main(int argc, char** argv) {
     case brv::Option::Version:
       std::printf("brvintro %s\n", BRV_VERSION);
       return 0;
-    case brv::Option::Wanted:
-      // Exactly what the window reads for its check mark.
-      return brv::LoadDontShowIntro(brv::SettingsFilePath()) ? 1 : 0;
+    case brv::Option::Wanted: {
+      // Exactly what the window reads for its check mark; a file that cannot
+      // be read is no answer.
+      int error = 0;
+      switch (brv::ReadWanted(brv::SettingsFilePath(), &error)) {
+        case brv::Wanted::Show:
+          return 0;
+        case brv::Wanted::DontShow:
+          return 1;
+        case brv::Wanted::Unreadable:
+          std::fprintf(stderr, "brvintro: cannot read %s: %s\n", brv::SettingsFilePath().c_str(),
+                       std::strerror(error));
+          return kWantedUnreadable;
+      }
+      return kWantedUnreadable;
+    }
     case brv::Option::Running:
       return brv::CopyRunning(brv::OwnProgramFileName(), brv::MarkerPlaces::FromEnvironment()) ? 0 : 1;
     case brv::Option::None:

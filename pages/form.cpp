@@ -82,7 +82,14 @@ void IntroForm::lDontShowClick() {
 
 void IntroForm::DontShowChange() { SaveSetting(); }
 
-void IntroForm::SaveSetting() { SaveDontShowIntro(settingsFile_, window_.DontShowChecked()); }
+void IntroForm::SaveSetting() {
+  if (!settingsWriter_) settingsWriter_ = std::make_unique<SettingsWriter>(settingsFile_);
+  settingsWriter_->Save(window_.DontShowChecked());
+}
+
+bool IntroForm::WaitSettingSaved(std::chrono::milliseconds wait) {
+  return !settingsWriter_ || settingsWriter_->WaitSaved(wait);
+}
 
 void IntroForm::ShowPage(std::int32_t n) {
   for (LineView& l : view_.Lines) l.Visible = false;

@@ -1,10 +1,13 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pagefile.h"
 #include "pageview.h"
+#include "settings.h"
 #include "window.h"
 
 namespace brv {
@@ -56,6 +59,13 @@ class IntroForm {
   // authors' tool reads a file once for all its pages. Null: from disk.
   void readPagesFrom(const ProfileFile* file) { pageFile_ = file; }
 
+  // Waits until the check box's last state is saved (the save runs on a
+  // thread of its own); false when `wait` passed first.
+  bool WaitSettingSaved(std::chrono::milliseconds wait);
+  // The end of the program: waits for the last state as SettingsWriter's
+  // end does, and says on standard error when it could not be saved.
+  void FinishSaving() { settingsWriter_.reset(); }
+
   const FormFields& fields() const { return fields_; }
   const PageView& view() const { return view_; }
 
@@ -69,6 +79,7 @@ class IntroForm {
   PageView view_;
   std::string settingsFile_;
   const ProfileFile* pageFile_ = nullptr;
+  std::unique_ptr<SettingsWriter> settingsWriter_;  // made on the first save
 };
 
 }  // namespace brv

@@ -125,14 +125,35 @@ std::string ProfileWithValue(std::string_view old, std::string_view section, std
 // key that reads back as itself and starts no header or comment.
 bool WritableProfileEntry(std::string_view section, std::string_view key, std::string_view value);
 
+// One value read from the file as a stream, in memory that does not grow
+// with the file: what GetPrivateProfileString gives, and why the file could
+// not be read (errno: ENOENT, EISDIR, EACCES, EIO ...) or 0.
+struct ProfileValue {
+  std::string text;
+  int error = 0;
+};
+ProfileValue ReadProfileValue(std::string_view section, std::string_view key, std::string_view def,
+                              std::size_t bufferSize, const std::string& path, ReadAs as = ReadAs::Text);
+
 // Creates the file, the section and the key as needed, or replaces the value of
 // the existing key, leaving every other byte of the file as it was. The file is
 // replaced atomically (temporary file in the same folder, flushed, renamed), so
 // a crash or a full disk never leaves it half written; in a folder that takes
 // no new file, a file that may be written is rewritten in place instead. A
 // symbolic link stays a link and its target is replaced; in a folder that
-// others may write, a link owned by neither us nor root is refused. Returns
-// false when the file was not written.
+// others may write, a link owned by neither us nor root is refused; a file
+// we may not write is left alone. Nothing is written without the lock above:
+// this try does not wait for it and says why it could not be had (POSIX).
+enum class WriteStatus { Written, Failed, LockBusy, LockUnusable };
+struct WriteResult {
+  WriteStatus status = WriteStatus::Failed;
+  std::string why;  // for the lock: as LockAttempt::why
+};
+WriteResult TryWritePrivateProfileString(std::string_view section, std::string_view key,
+                                         std::string_view value, const std::string& path);
+
+// The same, waiting up to a second for the lock. Returns false when the file
+// was not written.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path);
 

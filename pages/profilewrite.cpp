@@ -4,12 +4,14 @@
 // file.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -128,42 +130,175 @@ Fd MakeLockedTemporary(std::string& tmp, const std::string& pattern) {
   return Fd();
 }
 
-// How long a write waits for a lock another writer holds: ours hold it for
-// a few milliseconds, and the window waits while it is held.
-constexpr long kLockWaitMs = 1000;
 constexpr long kLockPauseNs = 1'000'000;
 
-long MillisecondsSince(const timespec& t0) {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - t0.tv_sec) * 1000 + (now.tv_nsec - t0.tv_nsec) / 1'000'000;
-}
-
+// One writer at a time on the file itself, for a rewrite in place: waits at
+// most a second, as the host's own writers hold it for milliseconds.
 bool LockWithin(int fd) {
-  timespec t0{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t0);
-  for (;;) {
+  for (int tries = 0; tries < 1000; ++tries) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (MillisecondsSince(t0) >= kLockWaitMs) return false;
     timespec pause{0, kLockPauseNs};
     ::nanosleep(&pause, nullptr);
   }
+  return false;
 }
+
+// The lock taken around a change (below). Let go when the object goes.
+enum class LockState {
+  Held,
+  Busy,        // another writer holds it
+  Unusable,    // the lock file cannot be taken (a link, a folder, not ours ...)
+  NoLockFile,  // none there, and the folder takes no new file: nobody can hold it
+};
+struct LockAttempt {
+  LockState state = LockState::Busy;
+  std::string why;  // the lock file, and for Unusable why it cannot be taken
+};
+class WriteLock {
+ public:
+  WriteLock() = default;
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  ~WriteLock();
+  // One try, without waiting.
+  LockAttempt Try(const std::string& path);
+
+ private:
+  Fd fd_;
+  bool named_ = false;  // our name is in the file
+};
 
 // The lock every writer of the file takes, we and the host: an exclusive
-// flock(2) on FILE.lock beside it. Not on the file itself: a write replaces
-// it by a new file, and a lock on the old one would keep nobody out. The lock
-// file stays, so that there is never a second one to lock.
-enum class Lock { Held, None, Busy };
+// flock(2) on FILE.lock beside it, and what Qt's QLockFile (which QSettings
+// takes on that same name) sees as a live lock while we hold it: the file
+// names our process, host and program. Not on the file itself: a write
+// replaces it by a new file, and a lock on the old one would keep nobody
+// out. We never remove the lock file, so that a host's flock on it always
+// locks the one file there is; let go, it is left empty and dated long ago,
+// which QLockFile takes for a stale lock: it removes it and makes its own
+// at once instead of waiting half a minute for it to age.
+constexpr std::string_view kLockSuffix = ".lock";
+// QLockFile's own default: a lock file left unchanged longer than this is stale.
+constexpr time_t kQtStaleSeconds = 30;
 
-Lock TakeWriteLock(const std::string& path, Fd& fd) {
-  fd.reset(::open((path + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
-  // Where no lock file can be made (a folder that takes no new file), the
-  // check of what was read still keeps out most changes.
-  if (!fd) return Lock::None;
-  return LockWithin(fd.get()) ? Lock::Held : Lock::Busy;
+std::string OwnProgramName() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  const std::string_view full(exe, static_cast<std::size_t>(n));
+  return std::string(full.substr(full.rfind('/') + 1));
 }
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+// A QLockFile holder names itself in the lock file: "PID\nPROGRAM\nHOST\n".
+// Its flock on the file is its lock as long as it has one; between its
+// close and its removal of the file, and where flock does not work, the
+// process named is: alive, on this host, not us, and the file fresh.
+bool NamesALiveHolder(int fd, const struct stat& st) {
+  char text[512];
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return false;
+  const std::string_view all(text, static_cast<std::size_t>(n));
+  const std::size_t first = all.find('\n');
+  if (first == std::string_view::npos) return false;
+  const std::string pidText(all.substr(0, first));
+  char* end = nullptr;
+  const long pid = std::strtol(pidText.c_str(), &end, 10);
+  if (pid <= 0 || end == pidText.c_str() || *end != '\0' || pid == ::getpid()) return false;
+  const std::string_view rest = all.substr(first + 1);
+  const std::size_t second = rest.find('\n');
+  if (second != std::string_view::npos) {
+    const std::string_view host = rest.substr(second + 1, rest.find('\n', second + 1) - second - 1);
+    if (!host.empty() && host != HostName()) return false;  // another machine's: its liveness is unknown
+  }
+  if (::time(nullptr) - st.st_mtim.tv_sec > kQtStaleSeconds) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Why a lock file is of no use, in words for the user.
+std::string Unusable(int error) {
+  switch (error) {
+    case ELOOP:
+      return "it is a symbolic link";
+    case EISDIR:
+      return "it is a folder";
+    case EACCES:
+    case EPERM:
+      return "it may not be opened for writing (its owner or mode)";
+    default:
+      return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+WriteLock::~WriteLock() {
+  if (!fd_ || !named_) return;
+  // Idle: empty and dated 1970, so that QLockFile takes it for stale.
+  [[maybe_unused]] const int truncated = ::ftruncate(fd_.get(), 0);
+  const timespec longAgo[2] = {{0, UTIME_OMIT}, {1, 0}};
+  ::futimens(fd_.get(), longAgo);
+}
+
+LockAttempt WriteLock::Try(const std::string& path) {
+  const std::string lockPath = path + std::string(kLockSuffix);
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  for (int round = 0; round < 5; ++round) {
+    Fd fd(::open(lockPath.c_str(), kFlags | O_CREAT | O_EXCL, 0644));
+    int error = errno;
+    bool named = static_cast<bool>(fd);
+    if (!fd && error == EEXIST) {
+      fd.reset(::open(lockPath.c_str(), kFlags));
+      error = errno;
+      named = static_cast<bool>(fd);
+      // Another user's lock file that we may only read (a host once run with
+      // sudo) still takes the flock, though it cannot name us.
+      if (!fd && error == EACCES) {
+        fd.reset(::open(lockPath.c_str(), (kFlags & ~O_RDWR) | O_RDONLY));
+        error = fd ? EACCES : errno;
+      }
+    }
+    if (!fd) {
+      if (error == ENOENT) continue;  // removed by a QLockFile between our two opens
+      // A folder that takes no new file, without a lock file: nobody can
+      // hold a lock there, and the file itself is locked for the write.
+      if (error == EACCES || error == EROFS) {
+        struct stat st {};
+        if (::lstat(lockPath.c_str(), &st) != 0 && errno == ENOENT) return {LockState::NoLockFile, {}};
+      }
+      return {LockState::Unusable, lockPath + ": " + Unusable(error)};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {LockState::Unusable, lockPath + ": " + std::strerror(errno)};
+    if (!S_ISREG(st.st_mode)) return {LockState::Unusable, lockPath + ": it is not a regular file"};
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK || errno == EINTR) return {LockState::Busy, lockPath};
+      return {LockState::Unusable, lockPath + ": " + std::strerror(errno)};
+    }
+    // Locked; but a QLockFile may have removed the file just before, and
+    // then our lock is on a file nobody else will ever look at.
+    struct stat now {};
+    if (::stat(lockPath.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
+    if (NamesALiveHolder(fd.get(), st)) return {LockState::Busy, lockPath};
+    if (named) {
+      const std::string us = std::to_string(::getpid()) + "\n" + OwnProgramName() + "\n" + HostName() + "\n";
+      named = ::ftruncate(fd.get(), 0) == 0 &&
+              ::pwrite(fd.get(), us.data(), us.size(), 0) == static_cast<ssize_t>(us.size());
+    }
+    fd_ = std::move(fd);
+    named_ = named;
+    return {LockState::Held, {}};
+  }
+  return {LockState::Busy, lockPath};
+}
+
+namespace {
 
 // What a replace found: written, or the file changed since it was read.
 enum class Outcome { Written, Changed, Failed };
@@ -241,15 +376,31 @@ Outcome ReplaceAtomically(const std::string& target, std::string_view data, cons
 // How often a write starts again when the file changed under it.
 constexpr int kChangedAttempts = 20;
 
+// The file is there and we may not write it; root is refused only by a file
+// that no one may write.
+bool ReadOnlyFile(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::geteuid() == 0) return (st.st_mode & 0222) == 0;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 }  // namespace
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               const std::string& path) {
-  if (path.empty() || !WritableProfileEntry(section, key, value)) return false;
+WriteResult TryWritePrivateProfileString(std::string_view section, std::string_view key,
+                                         std::string_view value, const std::string& path) {
+  const WriteResult failed{WriteStatus::Failed, {}};
+  if (path.empty() || !WritableProfileEntry(section, key, value)) return failed;
   std::string target;
-  if (!ResolveTarget(path, target)) return false;
-  Fd lock;
-  if (TakeWriteLock(path, lock) == Lock::Busy) return false;  // rather no write than a lost one
+  if (!ResolveTarget(path, target)) return failed;
+  // A read-only file stays as it is, as the platform's writer leaves it:
+  // a rename would replace it all the same.
+  if (ReadOnlyFile(target)) return failed;
+  WriteLock lock;
+  const LockAttempt taken = lock.Try(path);
+  // Never without the lock: rather a write later than a host's update lost.
+  if (taken.state == LockState::Busy) return {WriteStatus::LockBusy, taken.why};
+  if (taken.state == LockState::Unusable) return {WriteStatus::LockUnusable, taken.why};
 
   // A writer that ignores the lock may change the file while we write: then
   // it is read again and the change made anew.
@@ -259,22 +410,33 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     int error = 0;
     Fd held;
     const bool existed = ReadWholeFile(target, old, &info, error, &held);
-    if (!existed && error != ENOENT) return false;
+    if (!existed && error != ENOENT) return failed;
     // A device or a FIFO is no settings file.
-    if (existed && !S_ISREG(info.st_mode)) return false;
+    if (existed && !S_ISREG(info.st_mode)) return failed;
 
     const std::string updated = ProfileWithValue(old, section, key, value);
-    if (existed && updated == old) return true;
+    if (existed && updated == old) return {WriteStatus::Written, {}};
     switch (ReplaceAtomically(target, updated, existed ? &info : nullptr)) {
       case Outcome::Written:
-        return true;
+        return {WriteStatus::Written, {}};
       case Outcome::Failed:
-        return false;
+        return failed;
       case Outcome::Changed:
         break;
     }
   }
-  return false;
+  return failed;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::string& path) {
+  for (int tries = 0;; ++tries) {
+    const WriteResult result = TryWritePrivateProfileString(section, key, value, path);
+    if (result.status == WriteStatus::Written) return true;
+    if (result.status == WriteStatus::Failed || tries == 1000) return false;
+    timespec pause{0, kLockPauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace brv

@@ -48,11 +48,27 @@ std::string SettingsFilePath() {
   return HomeFolder() + "/.config/" + kSettingsFile;
 }
 
-bool LoadDontShowIntro(const std::string& settingsFile) {
-  const std::string text = GetPrivateProfileString(kSettingsSection, kDontShowKey, "0", kSettingBufferSize,
-                                                   settingsFile, ReadAs::Number);
+bool LoadDontShowIntro(const std::string& settingsFile) { return ReadWanted(settingsFile) == Wanted::DontShow; }
+
+Wanted ReadWanted(const std::string& settingsFile, int* error) {
+  const ProfileValue value = ReadProfileValue(kSettingsSection, kDontShowKey, "0", kSettingBufferSize,
+                                              settingsFile, ReadAs::Number);
+  // A missing file is no failure: it holds no key.
+  if (error) *error = value.error;
+  if (value.error != 0 && value.error != ENOENT) return Wanted::Unreadable;
   // Only the lowest 8 bits count: 256 is clear, 257 and -1 are set.
-  return (static_cast<std::uint32_t>(NumberOrDefault(text, 0)) & 0xFFu) != 0;
+  return (static_cast<std::uint32_t>(NumberOrDefault(value.text, 0)) & 0xFFu) != 0 ? Wanted::DontShow
+                                                                                    : Wanted::Show;
+}
+
+WriteResult TrySaveDontShowIntro(const std::string& settingsFile, bool checked) {
+  try {
+    const std::size_t slash = settingsFile.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(settingsFile.substr(0, slash))) return {};
+    return TryWritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
+  } catch (...) {
+    return {};  // out of memory: the setting is simply not saved
+  }
 }
 
 bool SaveDontShowIntro(const std::string& settingsFile, bool checked) {

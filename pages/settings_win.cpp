@@ -27,8 +27,18 @@ bool LoadDontShowIntro(const std::string& settingsFile) {
   return (static_cast<std::uint32_t>(NumberOrDefault(text, 0)) & 0xFFu) != 0;
 }
 
+Wanted ReadWanted(const std::string& settingsFile, int* error) {
+  // The system's functions tell no failure from a missing key.
+  if (error) *error = 0;
+  return LoadDontShowIntro(settingsFile) ? Wanted::DontShow : Wanted::Show;
+}
+
 bool SaveDontShowIntro(const std::string& settingsFile, bool checked) {
   return WritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
+}
+
+WriteResult TrySaveDontShowIntro(const std::string& settingsFile, bool checked) {
+  return {SaveDontShowIntro(settingsFile, checked) ? WriteStatus::Written : WriteStatus::Failed, {}};
 }
 
 }  // namespace brv

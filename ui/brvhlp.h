@@ -29,6 +29,7 @@ class TfrmHelp : public QWidget, public IntroWindow {
   ~TfrmHelp() override;
 
   const IntroForm& form() const { return form_; }
+  IntroForm& form() { return form_; }
   // Before the window is shown: see IntroForm::readPagesFrom.
   void readPagesFrom(const ProfileFile* file) { form_.readPagesFrom(file); }
   // Before the window is shown, for tests: the wall clock (seconds) that

@@ -175,6 +175,8 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   brv::MapAgainIfDropped(&frmHelp);
   if (const char* notice = brv::KeepAboveNotice()) std::fputs(notice, stderr);
   QApplication::exec();
+  // The window is gone; the user's last tick may still wait for a host's lock.
+  frmHelp.form().FinishSaving();
   // A print stuck with a print server that never answers is abandoned, not
   // waited for: closing the window ends the program at once.
   if (brv::PrintHandOverPending()) {

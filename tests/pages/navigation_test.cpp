@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,7 +190,11 @@ TEST_F(NavigationTest, TheSettingIsWrittenOnEveryToggleAndOnlyThen) {
   form.btnCloseClick();
   EXPECT_FALSE(std::filesystem::exists(settings)) << "showing and closing must write nothing";
 
-  auto stored = [&] { return GetPrivateProfileString("Brivant", "DontShowIntro", "(none)", 4096, settings); };
+  // Saved off the caller's thread: what is stored is looked at once it is saved.
+  auto stored = [&] {
+    EXPECT_TRUE(form.WaitSettingSaved(std::chrono::seconds(10)));
+    return GetPrivateProfileString("Brivant", "DontShowIntro", "(none)", 4096, settings);
+  };
   form.lDontShowClick();  // the label flips the box from code, then saves
   EXPECT_TRUE(window.dontShowChecked);
   EXPECT_EQ(stored(), "1");

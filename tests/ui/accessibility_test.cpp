@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -161,6 +162,7 @@ TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(box->state().checked);
   EXPECT_TRUE(w->DontShowChecked());
+  ASSERT_TRUE(w->form().WaitSettingSaved(std::chrono::seconds(10)));
   EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));
 
   // Set from code (as the label's click does first): the state follows.
@@ -174,6 +176,7 @@ TEST_F(AccessibilityTest, CheckBoxByItsFullLabelWithItsCheckedState) {
   box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
   QCoreApplication::processEvents();
   EXPECT_FALSE(w->DontShowChecked());
+  ASSERT_TRUE(w->form().WaitSettingSaved(std::chrono::seconds(10)));
   EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));  // still the last user toggle
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -702,9 +703,12 @@ TEST_F(WindowTest, SettingIsWrittenOnToggleAndLabelClickOnly) {
     EXPECT_FALSE(QFile::exists(settings));  // nothing written by looking around
     auto* box = child<QWidget>(w.get(), "DontShow");
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    // Saved off the window's thread: looked at once saved.
+    ASSERT_TRUE(w->form().WaitSettingSaved(std::chrono::seconds(10)));
     EXPECT_TRUE(LoadDontShowIntro(settings.toStdString()));
     auto* label = child<QWidget>(w.get(), "lDontShow");
     QTest::mouseClick(label, Qt::LeftButton, {}, centre(label));
+    ASSERT_TRUE(w->form().WaitSettingSaved(std::chrono::seconds(10)));
     EXPECT_FALSE(LoadDontShowIntro(settings.toStdString()));
     QTest::mouseClick(label, Qt::LeftButton, {}, centre(label));
   }
