@@ -2,12 +2,15 @@
  * key in the shared settings file while the intro writes DontShowIntro:
  *
  *   settings_host FILE lock|nolock rename|inplace PAUSE_US
+ *   settings_host FILE hold MS
  *
  * Each round it reads FILE, checks that its last update is still there,
  * writes [Host] Counter=<its next number> keeping every other line, and
  * pauses. With "lock" it holds the guide's lock (flock on FILE.lock) from the
  * read to the end of the write. It stops when FILE.stop exists, or after 60
- * seconds, and prints how often its last update had been reverted. */
+ * seconds, and prints "wrote" after its first write and at the end how often
+ * its last update had been reverted. With "hold" it only takes the lock,
+ * prints "held", keeps it MS milliseconds and prints "released". */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -72,6 +75,18 @@ static int WriteAll(int fd, const char* data, size_t size) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[2], "hold") == 0) {
+    snprintf(path, sizeof path, "%s", argv[1]);
+    snprintf(lockPath, sizeof lockPath, "%s.lock", path);
+    const int lock = TakeLock();
+    if (lock < 0) return 1;
+    printf("held\n");
+    fflush(stdout);
+    usleep((useconds_t)(atol(argv[3]) * 1000));
+    close(lock);
+    printf("released\n");
+    return 0;
+  }
   if (argc != 5) {
     fprintf(stderr, "usage: settings_host FILE lock|nolock rename|inplace PAUSE_US\n");
     return 2;
@@ -110,6 +125,10 @@ int main(int argc, char** argv) {
     }
     ++last;
     ++updates;
+    if (updates == 1) {
+      printf("wrote\n");
+      fflush(stdout);
+    }
     if (lock >= 0) close(lock);
     usleep((useconds_t)pause);
   }

@@ -227,10 +227,13 @@ HostRun ToggleBesideAHost(const std::string& folder, bool locking, const char* s
     ::_exit(127);
   }
   ::close(out[1]);
-  // Toggling starts once the host has written.
-  for (int i = 0; i < 5000 && ReadFile(path).find("Counter=") == std::string::npos; ++i)
-    SleepMicroseconds(1000);
-  EXPECT_NE(ReadFile(path).find("Counter="), std::string::npos) << "the host never wrote";
+  // Toggling starts once the host says it has written (or has ended): the
+  // event itself, however long a loaded machine takes to start it.
+  std::string report;
+  char buf[256];
+  for (ssize_t n; report.find("wrote\n") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<std::size_t>(n));
+  EXPECT_NE(ReadFile(path).find("Counter="), std::string::npos) << "the host never wrote: " << report;
   int failed = 0;
   for (int i = 0; i < toggles; ++i) {
     failed += brv::SaveDontShowIntro(path, i % 2 == 0) ? 0 : 1;
@@ -242,14 +245,14 @@ HostRun ToggleBesideAHost(const std::string& folder, bool locking, const char* s
     EXPECT_EQ(brv::LoadDontShowIntro(path), (toggles - 1) % 2 == 0) << style;
   }
   WriteFile(path + ".stop", "");
-  std::string report;
-  char buf[256];
   for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the host failed: " << report;
-  if (std::sscanf(report.c_str(), "updates=%ld lost=%ld", &run.updates, &run.lost) != 2) {
+  const std::size_t figures = report.find("updates=");
+  if (figures == std::string::npos ||
+      std::sscanf(report.c_str() + figures, "updates=%ld lost=%ld", &run.updates, &run.lost) != 2) {
     ADD_FAILURE() << "the host said: " << report;
   }
   return run;
@@ -290,8 +293,9 @@ TEST(SettingsSafety, NoUpdateOfAHostThatTakesTheLockIsLost) { ToggleBesideHosts(
 // the file and the rename, so its losses are a figure, not a promise.
 TEST(SettingsSafety, AHostWithoutTheLockGetsNoDamagedFile) { ToggleBesideHosts(false); }
 
-// A host that keeps the lock past the wait: the toggle writes nothing rather
-// than risk the host's update.
+// A host that keeps the lock past the one-shot save's wait: that save writes
+// nothing rather than risk the host's update (the window's writer waits on;
+// settings_lock_test.cpp).
 TEST(SettingsSafety, ALockHeldTooLongSkipsTheWrite) {
   TempFolder dir;
   const std::string path = dir.file("Brivant.ini");
