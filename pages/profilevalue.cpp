@@ -14,102 +14,42 @@
 #include "fd.h"
 #include "profile.h"
 #include "profileline.h"
+#include "profilestream.h"
 #include "text.h"
 
 namespace brv {
 
 namespace {
 
-// The lines of a text handed over in pieces, until the first key of a name
-// in the first section of a name. Of a line only its first kLongLine bytes
-// are kept, and of the rest what the header rule asks: whether a "]"
-// follows, and whether anything but blanks comes before the last one.
+// The first key of a name in the first section of a name.
 class KeyFinder {
  public:
-  static constexpr std::size_t kLongLine = 64 * 1024;
-
-  KeyFinder(std::string_view section, std::string_view key) : section_(section), key_(key) {}
+  KeyFinder(std::string_view section, std::string_view key)
+      : section_(section), key_(key), lines_([this](const LineStream::Place&, std::string_view text) {
+          return line(text);
+        }, 0) {
+    // Outside the section only a line with a "[" can matter.
+    lines_.everyLine(false);
+  }
 
   // False once the answer is known: the rest of the text is not needed.
-  bool feed(std::string_view piece) {
-    LineScanner lines(piece, 0);
-    Line l;
-    std::size_t done = 0;  // where the lines not yet handed on start
-    if (carrying_) {
-      if (!lines.next(l)) return true;
-      add(piece.substr(l.begin, l.end - l.begin));
-      if (!l.hasLineEnd()) return true;
-      if (!endLine()) return false;
-      done = l.next;
-    }
-    // Outside the section only a line with a "[" can matter.
-    while (in_ ? lines.next(l) : lines.nextWith('[', l)) {
-      add(piece.substr(l.begin, l.end - l.begin));
-      if (!l.hasLineEnd()) {
-        carrying_ = true;
-        return true;
-      }
-      if (!endLine()) return false;
-      done = l.next;
-    }
-    // The line in progress at the end may get its "[" in the next piece.
-    const std::size_t tail = LineScanner::LineStart(piece, done, piece.size());
-    if (tail < piece.size()) {
-      add(piece.substr(tail));
-      carrying_ = true;
-    }
-    return true;
-  }
+  bool feed(std::string_view piece) { return lines_.feed(piece); }
+  void finish() { lines_.finish(); }
 
-  // The end of the text: its last line needs no line end.
-  void finish() {
-    if (carrying_) endLine();
-  }
-
-  // The key's whole line, when it was found.
+  // The key's line as kept, when it was found.
   const std::optional<std::string>& keyLine() const { return keyLine_; }
 
  private:
-  void add(std::string_view text) {
-    if (!carrying_) {
-      carrying_ = true;
-      line_.clear();
-    }
-    // Blanks at the start change no line's meaning, nor do those after a
-    // leading "[".
-    if (line_.empty() || line_ == "[") {
-      while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    }
-    const std::size_t room = kLongLine - std::min(line_.size(), kLongLine);
-    line_.append(text.substr(0, room));
-    if (text.size() <= room) return;
-    text.remove_prefix(room);
-    if (const std::size_t bracket = text.rfind(']'); bracket != std::string_view::npos) {
-      textBeforeBracket_ = dropped_ || HasNonBlank(text.substr(0, bracket));
-      bracketAfter_ = true;
-    }
-    dropped_ = dropped_ || HasNonBlank(text);
-  }
-
-  static bool HasNonBlank(std::string_view s) {
-    for (const char c : s)
-      if (!IsBlank(c)) return true;
-    return false;
-  }
-
-  // One whole line: false when it answers.
-  bool endLine() {
-    if (textBeforeBracket_) line_ += '\x01';
-    if (bracketAfter_) line_ += ']';
-    carrying_ = dropped_ = textBeforeBracket_ = bracketAfter_ = false;
-    const ParsedLine p = ParseLine(line_);
+  bool line(std::string_view text) {
+    const ParsedLine p = ParseLine(text);
     if (!in_) {
       in_ = p.kind == LineKind::Header && SameName(p.name, section_);
+      lines_.everyLine(in_);
       return true;
     }
     if (p.kind == LineKind::Header) return false;  // the section ends without the key
     if (p.kind != LineKind::Key || !SameName(p.name, key_)) return true;
-    keyLine_ = line_;
+    keyLine_ = std::string(text);
     return false;
   }
 
@@ -117,11 +57,7 @@ class KeyFinder {
   std::string key_;
   bool in_ = false;
   std::optional<std::string> keyLine_;
-  std::string line_;  // the line in progress
-  bool carrying_ = false;
-  bool dropped_ = false;
-  bool textBeforeBracket_ = false;
-  bool bracketAfter_ = false;
+  LineStream lines_;
 };
 
 constexpr std::size_t kPiece = 64 * 1024;

@@ -11,13 +11,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "fd.h"
 #include "profile.h"
+#include "profileline.h"
+#include "profilestream.h"
+#include "text.h"
 
 namespace brv {
 
@@ -300,8 +306,12 @@ LockAttempt WriteLock::Try(const std::string& path) {
 
 namespace {
 
-// What a replace found: written, or the file changed since it was read.
-enum class Outcome { Written, Changed, Failed };
+// What a replace found: written, the file changed since it was read, or the
+// folder takes no new file.
+enum class Outcome { Written, Changed, Failed, FolderRefused };
+
+// Writes the new file's bytes to a descriptor.
+using Producer = std::function<bool(int fd)>;
 
 bool SameStamp(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -339,7 +349,7 @@ Outcome RewriteInPlace(const std::string& target, std::string_view data, const s
   return ok ? Outcome::Written : Outcome::Failed;
 }
 
-Outcome ReplaceAtomically(const std::string& target, std::string_view data, const struct stat* old) {
+Outcome ReplaceAtomically(const std::string& target, const Producer& produce, const struct stat* old) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -349,9 +359,9 @@ Outcome ReplaceAtomically(const std::string& target, std::string_view data, cons
   Fd fd = MakeLockedTemporary(tmp, folder + "/" + prefix + std::string(kRandomLength, 'X'));
   if (!fd) {
     const bool folderRefused = errno == EACCES || errno == EPERM;
-    return folderRefused && old ? RewriteInPlace(target, data, *old) : Outcome::Failed;
+    return folderRefused && old ? Outcome::FolderRefused : Outcome::Failed;
   }
-  bool ok = WriteAll(fd.get(), data);
+  bool ok = produce(fd.get());
   if (ok && old) {
     // Keep the owner where we may (a failure here is not a reason to fail).
     [[maybe_unused]] const int chowned = ::fchown(fd.get(), old->st_uid, old->st_gid);
@@ -371,6 +381,107 @@ Outcome ReplaceAtomically(const std::string& target, std::string_view data, cons
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) ::fsync(dir.get());
   return Outcome::Written;
+}
+
+// The one change to a file: `remove` bytes at `at` give way to `insert`.
+struct Edit {
+  std::uint64_t at = 0;
+  std::uint64_t remove = 0;
+  std::string insert;
+};
+
+// Where the value goes in a UTF-8 file, read as a stream from `fd`: the same
+// change WithValue makes, found without holding the file in memory.
+std::optional<Edit> PlanEdit(int fd, std::uint64_t size, std::string_view section, std::string_view key,
+                             std::string_view value) {
+  char mark[3] = {};
+  const std::uint64_t start =
+      ::pread(fd, mark, sizeof mark, 0) == 3 && std::string_view(mark, 3) == kBom ? kBom.size() : 0;
+  std::string eol = "\n";
+  bool first = true;
+  bool in = false;
+  LineStream::Place after;  // the header or the section's last key
+  std::optional<Edit> edit;
+  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  LineStream* stream = nullptr;
+  LineStream lines(
+      [&](const LineStream::Place& place, std::string_view text) {
+        if (first) {
+          // New lines follow the file's first line end.
+          first = false;
+          if (place.next == place.end + 2) eol = "\r\n";
+          stream->everyLine(false);
+        }
+        const ParsedLine p = ParseLine(text);
+        if (!in) {
+          in = p.kind == LineKind::Header && SameName(p.name, section);
+          after = place;
+          stream->everyLine(in);
+          return true;
+        }
+        if (p.kind == LineKind::Header) return false;
+        if (p.kind != LineKind::Key) return true;
+        if (!SameName(p.name, key)) {
+          after = place;
+          return true;
+        }
+        if (p.hasValue()) {
+          const std::uint64_t from = place.begin + p.valueStart;
+          edit = Edit{from, place.end - from, std::string(value)};
+        } else {
+          edit = Edit{place.end, 0, "=" + std::string(value)};
+        }
+        return false;
+      },
+      start);
+  stream = &lines;
+  std::string piece(64 * 1024, '\0');
+  for (std::uint64_t offset = start; offset < size;) {
+    const ssize_t n = ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), size - offset),
+                              static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    offset += static_cast<std::uint64_t>(n);
+    if (!lines.feed(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
+  }
+  lines.finish();
+  if (edit) return edit;
+  if (in) {
+    // A new key goes under the section's last key, or its header.
+    if (after.hasLineEnd()) return Edit{after.next, 0, keyLine + eol};
+    return Edit{after.next, 0, eol + keyLine + eol};
+  }
+  std::string tail;
+  if (size > start) {
+    char last = 0;
+    if (::pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1) return std::nullopt;
+    if (last != '\n' && last != '\r') tail = eol;
+  }
+  return Edit{size, 0, tail + "[" + std::string(section) + "]" + eol + keyLine + eol};
+}
+
+// The change would leave the file as it is.
+bool ChangesNothing(int fd, const Edit& edit) {
+  if (edit.remove != edit.insert.size()) return false;
+  std::string now(edit.insert.size(), '\0');
+  return ::pread(fd, now.data(), now.size(), static_cast<off_t>(edit.at)) == static_cast<ssize_t>(now.size()) &&
+         now == edit.insert;
+}
+
+// `length` bytes of `from` at `offset` appended to `to`, in blocks.
+bool CopyRange(int from, int to, std::uint64_t offset, std::uint64_t length) {
+  std::string block(64 * 1024, '\0');
+  while (length > 0) {
+    const ssize_t n = ::pread(from, block.data(), std::min<std::uint64_t>(block.size(), length),
+                              static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the file shrank: it changed, and is read again
+    if (!WriteAll(to, std::string_view(block.data(), static_cast<std::size_t>(n)))) return false;
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
 }
 
 // How often a write starts again when the file changed under it.
@@ -405,24 +516,60 @@ WriteResult TryWritePrivateProfileString(std::string_view section, std::string_v
   // A writer that ignores the lock may change the file while we write: then
   // it is read again and the change made anew.
   for (int attempt = 0; attempt < kChangedAttempts; ++attempt) {
-    std::string old;
     struct stat info {};
-    int error = 0;
-    Fd held;
-    const bool existed = ReadWholeFile(target, old, &info, error, &held);
-    if (!existed && error != ENOENT) return failed;
-    // A device or a FIFO is no settings file.
+    // Kept open, so that its inode number is not given to another file while
+    // the stamps are compared.
+    const Fd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const bool existed = static_cast<bool>(held);
+    if (!existed && errno != ENOENT) return failed;
+    if (existed && ::fstat(held.get(), &info) != 0) return failed;
+    // A folder, a device or a FIFO is no settings file.
     if (existed && !S_ISREG(info.st_mode)) return failed;
 
-    const std::string updated = ProfileWithValue(old, section, key, value);
-    if (existed && updated == old) return {WriteStatus::Written, {}};
-    switch (ReplaceAtomically(target, updated, existed ? &info : nullptr)) {
+    Outcome outcome = Outcome::Failed;
+    char start[kUtf16BomSize] = {};
+    const bool utf16 = existed && ::pread(held.get(), start, sizeof start, 0) == sizeof start &&
+                       Utf16ByteOrder(std::string_view(start, sizeof start));
+    if (existed && !utf16) {
+      // Streamed: the memory does not grow with the file (a 2 GB file took
+      // 6.3 GB read whole).
+      const std::optional<Edit> edit =
+          PlanEdit(held.get(), static_cast<std::uint64_t>(info.st_size), section, key, value);
+      if (!edit) return failed;
+      if (ChangesNothing(held.get(), *edit)) return {WriteStatus::Written, {}};
+      const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+      outcome = ReplaceAtomically(
+          target,
+          [&](int out) {
+            return CopyRange(held.get(), out, 0, edit->at) && WriteAll(out, edit->insert) &&
+                   CopyRange(held.get(), out, edit->at + edit->remove, size - edit->at - edit->remove);
+          },
+          &info);
+    } else {
+      // A new file, or a UTF-16 one, which is rewritten whole.
+      std::string old;
+      int error = 0;
+      if (existed && !ReadWholeFile(target, old, nullptr, error)) return failed;
+      const std::string updated = ProfileWithValue(old, section, key, value);
+      if (existed && updated == old) return {WriteStatus::Written, {}};
+      outcome = ReplaceAtomically(target, [&](int out) { return WriteAll(out, updated); },
+                                  existed ? &info : nullptr);
+    }
+    if (outcome == Outcome::FolderRefused) {
+      // In place, the new file is made in memory: this only happens in a
+      // folder that takes no new file.
+      std::string old;
+      int error = 0;
+      if (!ReadWholeFile(target, old, nullptr, error)) return failed;
+      outcome = RewriteInPlace(target, ProfileWithValue(old, section, key, value), info);
+    }
+    switch (outcome) {
       case Outcome::Written:
         return {WriteStatus::Written, {}};
-      case Outcome::Failed:
-        return failed;
       case Outcome::Changed:
         break;
+      default:
+        return failed;
     }
   }
   return failed;

@@ -1,13 +1,17 @@
 #include "settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <windows.h>
 #undef GetPrivateProfileString
 #endif
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -282,5 +286,138 @@ TEST(SaveDontShowIntro, SymbolicLinkStaysALink) {
   EXPECT_TRUE(brv::LoadDontShowIntro(link));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// A read-only settings file stays as it is, even where the folder would let
+// a new file be renamed over it; the write fails as a failed write does.
+TEST(SaveDontShowIntro, ReadOnlyFileStaysAsItIs) {
+  for (const mode_t mode : {0444, 0400}) {
+    SCOPED_TRACE(mode);
+    TempFolder dir;
+    const std::string path = dir.file("Brivant.ini");
+    WriteFile(path, "[Brivant]\nDontShowIntro=0\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_FALSE(brv::SaveDontShowIntro(path, true));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(path), "[Brivant]\nDontShowIntro=0\n");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, mode);
+  }
+}
+
+// Lines across the pieces a file is read in: a CR LF split between two, a
+// header longer than a piece, a line longer than what is kept of it.
+TEST(SaveDontShowIntro, LinesAcrossPiecesAreWrittenAsWhole) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string pad(kPiece - std::string("[A]\r\nX=").size() - 1, 'x');
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool wantedBefore;
+  };
+  const std::string longName(3 * kPiece, 'n');
+  const Case cases[] = {
+      {"CR LF split", "[A]\r\nX=" + pad + "\r\n[Brivant]\r\nK=1\r\n",
+       "[A]\r\nX=" + pad + "\r\n[Brivant]\r\nK=1\r\nDontShowIntro=1\r\n", false},
+      {"a key after a CR LF split", "[Brivant]\r\nX=" + pad.substr(4) + "\r\nDontShowIntro=0\r\n",
+       "[Brivant]\r\nX=" + pad.substr(4) + "\r\nDontShowIntro=1\r\n", false},
+      {"a long header of another name", "[" + longName + "]\nDontShowIntro=1\n[Brivant]\n",
+       "[" + longName + "]\nDontShowIntro=1\n[Brivant]\nDontShowIntro=1\n", false},
+      {"a long line that is no header", "[Brivant" + std::string(2 * kPiece, ' ') + "]x]\nDontShowIntro=1\n",
+       "[Brivant" + std::string(2 * kPiece, ' ') + "]x]\nDontShowIntro=1\n[Brivant]\nDontShowIntro=1\n", false},
+      {"a header with long blanks", "[Brivant" + std::string(2 * kPiece, ' ') + "]\nDontShowIntro=1\n",
+       "[Brivant" + std::string(2 * kPiece, ' ') + "]\nDontShowIntro=1\n", true},
+      {"a long value before the key", "[Brivant]\nA=" + longName + "\nDontShowIntro=1",
+       "[Brivant]\nA=" + longName + "\nDontShowIntro=1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.file("Brivant.ini");
+    WriteFile(path, c.before);
+    EXPECT_EQ(brv::LoadDontShowIntro(path), c.wantedBefore);
+    ASSERT_TRUE(brv::SaveDontShowIntro(path, true));
+    EXPECT_TRUE(ReadFile(path) == c.after) << "the file is not as it should be";
+    EXPECT_TRUE(brv::LoadDontShowIntro(path));
+  }
+}
+
+// The memory this process has mapped now.
+std::size_t MappedBytes() {
+  std::size_t pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A settings file larger than the memory the process may have is read and
+// written all the same: in a child whose address space may grow by 16 MB,
+// a 48 MB file is read and its one value changed.
+TEST(SaveDontShowIntro, AFileLargerThanTheMemoryAllowed) {
+  constexpr std::size_t kMb = 1024 * 1024;
+  std::string filler;
+  for (int i = 0; filler.size() < 48 * kMb; ++i) filler += "Key" + std::to_string(i) + "=some value\n";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool wantedBefore;
+  };
+  const Case cases[] = {
+      {"the key first in a large section", "[Brivant]\nDontShowIntro=1\n" + filler,
+       "[Brivant]\nDontShowIntro=0\n" + filler, true},
+      {"the key last in a large section", "[Brivant]\n" + filler + "DontShowIntro=1\n",
+       "[Brivant]\n" + filler + "DontShowIntro=0\n", true},
+      {"the section after a large one", "[Host]\n" + filler + "[Brivant]\n",
+       "[Host]\n" + filler + "[Brivant]\nDontShowIntro=0\n", false},
+      {"one large line", "[Brivant]\nX=" + std::string(48 * kMb, 'v') + "\n",
+       "[Brivant]\nX=" + std::string(48 * kMb, 'v') + "\nDontShowIntro=0\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.file("Brivant.ini");
+    WriteFile(path, c.before);
+    const std::size_t bound = MappedBytes() + 16 * kMb;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit limit{bound, bound};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+      int error = 0;
+      const brv::Wanted wanted = brv::ReadWanted(path, &error);
+      if (wanted == brv::Wanted::Unreadable) ::_exit(4);
+      if ((wanted == brv::Wanted::DontShow) != c.wantedBefore) ::_exit(5);
+      // Written twice: the second time the value is there as it should be.
+      ::_exit(brv::SaveDontShowIntro(path, true) && brv::SaveDontShowIntro(path, false) ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: not read in the memory allowed; 5: read wrong; 6: not written";
+    EXPECT_TRUE(ReadFile(path) == c.after) << "the file is not as it should be";
+  }
+}
+
+// A file that cannot be read is no answer: `--wanted` tells it from "show".
+TEST(ReadWanted, AFileThatCannotBeReadIsNoAnswer) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.file("folder.ini"));
+  int error = 0;
+  EXPECT_EQ(brv::ReadWanted(dir.file("folder.ini"), &error), brv::Wanted::Unreadable);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(brv::ReadWanted(dir.file("missing.ini"), &error), brv::Wanted::Show);
+  WriteFile(dir.file("set.ini"), "[Brivant]\nDontShowIntro=1\n");
+  EXPECT_EQ(brv::ReadWanted(dir.file("set.ini"), &error), brv::Wanted::DontShow);
+  EXPECT_EQ(error, 0);
+}
 
 }  // namespace
