@@ -96,13 +96,14 @@ int main(int argc, char** argv) {
   // else: no window, no command line, no page file, no settings.
   brv::InstanceMarker marker = brv::InstanceMarker::Acquire();
   if (marker.alreadyRunning()) {
-    brv::SendComeForward(marker, brv::kApplicationTitle, brv::ActivationHintFromEnvironment());
+    if (!brv::SendComeForward(marker, brv::kApplicationTitle, brv::ActivationHintFromEnvironment()))
+      std::fputs("brvintro: a copy is running but did not answer; nothing was brought forward\n", stderr);
     return 0;
   }
   if (!marker.held())
     std::fputs(
-        "brvintro: no single-instance marker could be made (runtime folder and /tmp); a second start "
-        "will open a second window\n",
+        "brvintro: no single-instance marker could be made (runtime, cache, home and temporary folders); a "
+        "second start will open a second window\n",
         stderr);
 
   rlim_t limit = 0;

@@ -21,6 +21,23 @@ constexpr int kListenBacklog = 64;
 // After running out of descriptors, how long before accepting again.
 constexpr int kRetryAcceptMs = 100;
 
+// A socket listening at `path`, which only we may connect to. We hold the
+// lock, so a socket file there is left from a copy that died.
+Fd Bound(const std::string& path) {
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return fd;
+  ::unlink(path.c_str());
+  // The file takes the socket's mode at bind.
+  ::fchmod(fd.get(), 0600);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), kListenBacklog) != 0)
+    return Fd();
+  return fd;
+}
+
 }  // namespace
 
 // One accepted peer: its socket, the watch on it, its deadline and what it
@@ -67,25 +84,19 @@ ComeForwardServer::~ComeForwardServer() {
 
 bool ComeForwardServer::listen(const InstanceMarker& marker, const QString& title) {
   if (!marker.held() || listenFd_) return false;
-  const std::string path = marker.socketPath(title.toStdString());
-  if (path.empty()) return false;
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
-  // We hold the lock, so a socket file here is left from a copy that died.
-  ::unlink(path.c_str());
-  // The file takes the socket's mode at bind: only we may connect.
-  ::fchmod(fd.get(), 0600);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd.get(), kListenBacklog) != 0)
-    return false;
-  path_ = path;
-  acceptNotifier_ = new QSocketNotifier(fd.get(), QSocketNotifier::Read, this);
-  listenFd_ = std::move(fd);
-  connect(acceptNotifier_, &QSocketNotifier::activated, this, &ComeForwardServer::accept);
-  return true;
+  // Beside the first marker that takes a socket: a runtime folder that lets
+  // us lock an old marker may still refuse a new file.
+  for (const std::string& path : marker.socketPaths(title.toStdString())) {
+    Fd fd = Bound(path);
+    if (!fd) continue;
+    path_ = path;
+    acceptNotifier_ = new QSocketNotifier(fd.get(), QSocketNotifier::Read, this);
+    listenFd_ = std::move(fd);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, &ComeForwardServer::accept);
+    marker.announce(path_);
+    return true;
+  }
+  return false;
 }
 
 QString ComeForwardServer::socketPath() const { return QString::fromStdString(path_); }

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -117,22 +119,86 @@ std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& f
   return IsPrivateFolder(own, false) ? own : std::string();
 }
 
-MarkerPlaces MarkerPlaces::FromEnvironment() { return MarkerPlaces{std::getenv("XDG_RUNTIME_DIR"), "/tmp"}; }
+namespace {
+
+std::string Absolute(const char* path) { return path && path[0] == '/' ? path : ""; }
+
+std::string HomeFolder() {
+  if (const std::string home = Absolute(std::getenv("HOME")); !home.empty()) return home;
+  const passwd* pw = ::getpwuid(::getuid());
+  return pw ? Absolute(pw->pw_dir) : "";
+}
+
+// A folder of ours that nobody else may enter, made when missing (its
+// parent too: a fresh home has no cache folder); "" when it cannot be.
+std::string MadePrivate(const std::string& folder) {
+  if (folder.empty()) return {};
+  const std::string parent = folder.substr(0, folder.rfind('/'));
+  if (!parent.empty() && ::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return IsPrivateFolder(folder, false) ? folder : std::string();
+}
+
+// The runtime folder the environment names, when it is a private one of ours.
+std::string RuntimeFolder(const MarkerPlaces& places) {
+  const std::string xdg = Absolute(places.xdgRuntimeDir);
+  return !xdg.empty() && IsPrivateFolder(xdg, true) ? xdg : std::string();
+}
+
+}  // namespace
+
+MarkerPlaces MarkerPlaces::FromEnvironment() {
+  MarkerPlaces places{std::getenv("XDG_RUNTIME_DIR"), "/tmp"};
+  const std::string home = HomeFolder();
+  places.homeFolder = home;
+  places.cacheFolder = Absolute(std::getenv("XDG_CACHE_HOME"));
+  if (places.cacheFolder.empty() && !home.empty()) places.cacheFolder = home + "/.cache";
+  // A private TMPDIR is the user's own; a shared one is /tmp again.
+  if (const std::string tmp = Absolute(std::getenv("TMPDIR")); !tmp.empty() && IsPrivateFolder(tmp, true))
+    places.fallbackParent = tmp;
+  return places;
+}
+
+std::vector<std::string> MarkerPlaces::SharedFolders() const {
+  std::vector<std::string> out;
+  if (!cacheFolder.empty()) out.push_back(cacheFolder + "/brvintro");
+  if (!homeFolder.empty()) out.push_back(homeFolder + "/.brvintro");
+  out.push_back(FallbackFolderPath(fallbackParent));
+  return out;
+}
 
 InstanceMarker InstanceMarker::Acquire() {
   return Acquire(OwnProgramFileName(), MarkerPlaces::FromEnvironment());
 }
 
 InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const MarkerPlaces& places) {
-  const std::string first = PrivateRuntimeFolder(places.xdgRuntimeDir, places.fallbackParent);
-  InstanceMarker marker = Acquire(exeName, first);
-  if (marker.fd_ || marker.alreadyRunning_ || first.empty() || !places.xdgRuntimeDir ||
-      first != places.xdgRuntimeDir)
-    return marker;
-  // The runtime folder is ours but takes no marker (read-only, full, no
-  // locks): the private folder under the temporary folder does.
-  return Acquire(exeName, PrivateRuntimeFolder(nullptr, places.fallbackParent));
+  InstanceMarker marker;
+  if (const std::string runtime = RuntimeFolder(places); !runtime.empty()) {
+    marker = Acquire(exeName, runtime);
+    if (marker.alreadyRunning_) return marker;
+  }
+  // The first of the user's own places that takes the marker (the runtime
+  // folder may be read-only, full or without locks), and every later one
+  // that is already there: a copy that found an earlier one unusable when
+  // it started holds a later one.
+  bool shared = false;
+  for (const std::string& place : places.SharedFolders()) {
+    const std::string folder = shared ? (IsPrivateFolder(place, false) ? place : "") : MadePrivate(place);
+    if (folder.empty()) continue;
+    InstanceMarker here = Acquire(exeName, folder);
+    if (here.alreadyRunning_) return here;
+    if (!here.fd_) continue;
+    shared = true;
+    if (marker.fd_) {
+      marker.hold(std::move(here));
+    } else {
+      marker = std::move(here);
+    }
+  }
+  return marker;
 }
+
+void InstanceMarker::hold(InstanceMarker&& more) { more_.push_back(std::move(more)); }
 
 InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::string& folder) {
   InstanceMarker marker;
@@ -162,6 +228,7 @@ InstanceMarker InstanceMarker::Acquire(const std::string& exeName, const std::st
 }
 
 void InstanceMarker::release() {
+  more_.clear();
   if (!fd_) return;
   if (!alreadyRunning_) {
     const std::lock_guard<std::mutex> guard(heldMutex);
@@ -172,6 +239,7 @@ void InstanceMarker::release() {
 
 InstanceMarker::InstanceMarker(InstanceMarker&& other) noexcept
     : fd_(std::move(other.fd_)),
+      more_(std::move(other.more_)),
       alreadyRunning_(std::exchange(other.alreadyRunning_, false)),
       exeName_(std::move(other.exeName_)),
       folder_(std::move(other.folder_)) {}
@@ -180,6 +248,7 @@ InstanceMarker& InstanceMarker::operator=(InstanceMarker&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::move(other.fd_);
+    more_ = std::move(other.more_);
     alreadyRunning_ = std::exchange(other.alreadyRunning_, false);
     exeName_ = std::move(other.exeName_);
     folder_ = std::move(other.folder_);
@@ -191,11 +260,9 @@ InstanceMarker::~InstanceMarker() { release(); }
 
 bool CopyRunning(const std::string& exeName, const MarkerPlaces& places) {
   if (!ValidName(exeName)) return false;
-  std::string folders[2];
-  const char* xdg = places.xdgRuntimeDir;
-  if (xdg && xdg[0] == '/' && IsPrivateFolder(xdg, true)) folders[0] = xdg;
-  const std::string fallback = FallbackFolderPath(places.fallbackParent);
-  if (IsPrivateFolder(fallback, false)) folders[1] = fallback;
+  std::vector<std::string> folders{RuntimeFolder(places)};
+  for (const std::string& place : places.SharedFolders())
+    if (IsPrivateFolder(place, false)) folders.push_back(place);
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
     const std::string path = folder + "/" + exeName;
@@ -207,9 +274,37 @@ bool CopyRunning(const std::string& exeName, const MarkerPlaces& places) {
     if (!fd) continue;
     struct flock lock = WholeFile(F_WRLCK);
     if (::fcntl(fd.get(), F_GETLK, &lock) != 0) continue;
-    return lock.l_type != F_UNLCK;
+    if (lock.l_type != F_UNLCK) return true;
   }
   return false;
+}
+
+std::vector<std::string> InstanceMarker::socketPaths(const std::string& title) const {
+  std::vector<std::string> out;
+  if (const std::string own = socketPath(title); !own.empty()) out.push_back(own);
+  for (const InstanceMarker& m : more_)
+    if (const std::string path = m.socketPath(title); !path.empty()) out.push_back(path);
+  return out;
+}
+
+void InstanceMarker::announce(const std::string& socket) const {
+  const std::string line = socket + "\n";
+  if (fd_ && ::ftruncate(fd_.get(), 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd_.get(), line.data(), line.size(), 0);
+  }
+  for (const InstanceMarker& m : more_) m.announce(socket);
+}
+
+std::string InstanceMarker::announced() const {
+  char text[sizeof(sockaddr_un::sun_path) + 1];
+  const ssize_t n = fd_ ? ::pread(fd_.get(), text, sizeof text, 0) : -1;
+  if (n <= 1 || text[n - 1] != '\n' || text[0] != '/') return {};
+  return std::string(text, static_cast<std::size_t>(n - 1));
+}
+
+bool InstanceMarker::stillRunning() const {
+  struct flock lock = WholeFile(F_WRLCK);
+  return fd_ && ::fcntl(fd_.get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 std::string InstanceMarker::socketPath(const std::string& title) const {
@@ -279,9 +374,10 @@ std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message) 
   return hint;
 }
 
-bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint) {
-  const std::string path = marker.socketPath(title);
-  if (path.empty()) return false;
+namespace {
+
+bool SendTo(const std::string& path, const ActivationHint& hint) {
+  if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) return false;
   const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return false;
   // A local connect waits only while the running copy's queue is full; the
@@ -297,6 +393,22 @@ bool SendComeForward(const InstanceMarker& marker, const std::string& title, con
   // Far below the socket's buffer: one send takes it whole or fails.
   return ::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
          static_cast<ssize_t>(request.size());
+}
+
+}  // namespace
+
+bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint,
+                     long waitMs) {
+  // How often a copy that is still starting is asked again.
+  constexpr long kPauseMs = 20;
+  for (long waited = 0;; waited += kPauseMs) {
+    // Where the running copy said it listens, else beside the marker.
+    const std::string announced = marker.announced();
+    if (SendTo(announced.empty() ? marker.socketPath(title) : announced, hint)) return true;
+    if (waited >= waitMs || !marker.stillRunning()) return false;
+    timespec pause{0, kPauseMs * 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace brv

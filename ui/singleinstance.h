@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fd.h"
 
@@ -29,13 +31,26 @@ std::string OwnProgramFileName();
 // with no group or other access. "" when neither is usable.
 std::string PrivateRuntimeFolder(const char* xdgRuntimeDir, const std::string& fallbackParent);
 
-// Where this process looks for the marker: the runtime folder of its
-// environment, and the private folder under the temporary folder ($TMPDIR
-// when absolute, else /tmp) for when the marker cannot be made there.
+// Where this process looks for the marker. A copy holds it in its runtime
+// folder, and always in the first place of the user's own that takes it:
+// the cache folder, then the home, then the temporary folder. Every start
+// of the user meets there, whatever runtime folder its environment names
+// (a launcher, a shell after su, cron) and whether that folder takes a
+// marker at the time.
 struct MarkerPlaces {
+  explicit MarkerPlaces(const char* xdg = nullptr, std::string fallback = "/tmp", std::string cache = {},
+                        std::string home = {})
+      : xdgRuntimeDir(xdg), fallbackParent(std::move(fallback)), cacheFolder(std::move(cache)),
+        homeFolder(std::move(home)) {}
   const char* xdgRuntimeDir = nullptr;
+  // The private folder "brvintro-<uid>" goes under it: $TMPDIR when it is a
+  // private folder of ours, else /tmp.
   std::string fallbackParent = "/tmp";
+  std::string cacheFolder;  // "<it>/brvintro"; "" for none
+  std::string homeFolder;   // "<it>/.brvintro"; "" for none
   static MarkerPlaces FromEnvironment();
+  // The folders of the user's own, in that order (not made here).
+  std::vector<std::string> SharedFolders() const;
 };
 
 class InstanceMarker {
@@ -65,11 +80,23 @@ class InstanceMarker {
   // Path of the running copy's socket for this program file and application
   // title; "" when the marker could not be made.
   std::string socketPath(const std::string& title) const;
+  // The same in each folder this copy holds the marker in, its own first.
+  std::vector<std::string> socketPaths(const std::string& title) const;
+
+  // First copy: where it listens, written into every marker it holds, so
+  // that a second start that meets it in any of them finds the socket.
+  void announce(const std::string& socket) const;
+  // Second copy: what the running copy announced, or "".
+  std::string announced() const;
+  // Second copy: the running copy still holds the marker.
+  bool stillRunning() const;
 
  private:
   InstanceMarker() = default;
   void release();
+  void hold(InstanceMarker&& more);
   Fd fd_;
+  std::vector<InstanceMarker> more_;  // the same marker in other folders
   bool alreadyRunning_ = false;
   std::string exeName_;
   std::string folder_;
@@ -106,8 +133,11 @@ std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message);
 
 // Second copy: asks the running copy with this title to come forward. True when
 // the request was handed to a running copy of the same user; false when none
-// listens (nothing is sent then). Bounded by a short timeout.
-bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint = {});
+// listens (nothing is sent then). A copy that is still starting, holding the
+// marker but not listening yet, is waited for at most `wait`.
+inline constexpr long kListenerWaitMs = 5000;
+bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint = {},
+                     long waitMs = kListenerWaitMs);
 
 // Whether a peer socket belongs to a process of this user id.
 bool PeerIsUser(int fd, uid_t uid);

@@ -144,12 +144,15 @@ class RunningTest(harness.SessionTest):
         self.assertEqual(os.listdir(self.x.runtime), [], "asking made the marker")
         first = self.start_first()
         self.assertEqual(self.running(), 0)
-        # Another user's runtime folder is another user's copies.
+        # Asked with another runtime folder of the user's, or none (a shell
+        # after su, cron): the same copy.
         other = os.path.join(self.x.dir, "other-runtime")
         os.mkdir(other, 0o700)
-        self.assertEqual(self.running({"XDG_RUNTIME_DIR": other}), 1)
+        self.assertEqual(self.running({"XDG_RUNTIME_DIR": other}), 0)
+        self.assertEqual(self.running({"XDG_RUNTIME_DIR": ""}), 0)
         first.kill()
         self.assertEqual(self.running(), 1)
+        self.assertEqual(self.running({"XDG_RUNTIME_DIR": other}), 1)
 
     def test_the_lock_is_a_record_lock_of_the_process(self):
         # A record lock is never inherited by a forked child (flock's is).
@@ -350,12 +353,15 @@ class RuntimeFolderTest(harness.SessionTest):
             f.write(PAGE_FILE)
         self.fallback = "/tmp/brvintro-%d" % os.getuid()
 
-    def start_in_namespace(self, runtime_options, fallback_options):
+    def start_in_namespace(self, runtime_options, fallback_options, own_options=None):
         """The intro in a namespace of its own: the runtime folder and the
-        fallback folder under /tmp are fresh tmpfs mounts there."""
+        fallback folder under /tmp are fresh tmpfs mounts there, and with
+        own_options the cache folder and the home too."""
+        own = ("mount -t tmpfs -o %s tmpfs \"$XDG_CACHE_HOME\" && mount -t tmpfs -o %s tmpfs \"$HOME\" && "
+               % (own_options, own_options)) if own_options else ""
         script = ("mount -t tmpfs -o %s tmpfs \"$XDG_RUNTIME_DIR\" && mkdir -p -m 700 %s && "
-                  "mount -t tmpfs -o %s tmpfs %s && exec \"$0\"") % (
-                      runtime_options, self.fallback, fallback_options, self.fallback)
+                  "mount -t tmpfs -o %s tmpfs %s && %sexec \"$0\"") % (
+                      runtime_options, self.fallback, fallback_options, self.fallback, own)
         return self.x.start(["unshare", "-m", "--propagation", "private", "sh", "-c", script, harness.INTRO],
                             cwd=self.pages)
 
@@ -364,10 +370,11 @@ class RuntimeFolderTest(harness.SessionTest):
                               env=self.x.env, cwd=self.pages, capture_output=True, text=True,
                               timeout=ASK_TIMEOUT)
 
-    def test_marker_falls_back_to_the_temporary_folder(self):
-        for runtime in ("ro,mode=0700", "mode=0700,nr_inodes=1"):
-            with self.subTest(runtime=runtime):
-                first = self.start_in_namespace(runtime, "mode=0700")
+    def test_marker_falls_back_to_the_users_own_folders(self):
+        for runtime, own in (("ro,mode=0700", None), ("mode=0700,nr_inodes=1", None),
+                             ("ro,mode=0700", "ro,mode=0700")):
+            with self.subTest(runtime=runtime, own=own):
+                first = self.start_in_namespace(runtime, "mode=0700", own)
                 wid = first.window()
                 self.assertEqual(first.stderr(), "")
                 self.assertEqual(self.in_namespace_of(first, "--running").returncode, 0)
@@ -379,7 +386,7 @@ class RuntimeFolderTest(harness.SessionTest):
                 first.kill()
 
     def test_no_marker_anywhere_is_said_once(self):
-        first = self.start_in_namespace("ro,mode=0700", "ro,mode=0700")
+        first = self.start_in_namespace("ro,mode=0700", "ro,mode=0700", "ro,mode=0700")
         first.window()
         said = [l for l in first.stderr().splitlines() if "no single-instance marker" in l]
         self.assertEqual(len(said), 1, first.stderr())

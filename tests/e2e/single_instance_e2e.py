@@ -176,6 +176,29 @@ class SingleInstanceTest(harness.SessionTest):
         self.assertEqual(self.second_start()[0], 0)
         self.assertTrue(survivors[0].running())
 
+    def test_starts_from_different_runtime_folders_make_one_window(self):
+        # A launcher's start, one from a shell after su with a runtime folder
+        # of its own, and one from cron with none: one copy for the user.
+        other = os.path.join(self.x.dir, "other-runtime")
+        os.mkdir(other, 0o700)
+        envs = [{}, {"XDG_RUNTIME_DIR": other}, {"XDG_RUNTIME_DIR": ""}]
+        copies = [self.x.start_intro((), cwd=self.pages, env=envs[i % 3]) for i in range(200)]
+        harness.wait_for(lambda: sum(p.running() for p in copies) <= 1, timeout=120,
+                         what="all but one of 200 copies to end")
+        survivors = [p for p in copies if p.running()]
+        self.assertEqual(len(survivors), 1)
+        wid = survivors[0].window()
+        windows = [w for p in copies for w in self.x.visible_windows_of(p.pid)]
+        print("[ figures  ] %d window(s) from 200 starts in three environments" % len(windows))
+        self.assertEqual(windows, [wid])
+        self.assertEqual([p.wait() for p in copies if p is not survivors[0]], [0] * 199)
+        for env in envs:
+            with self.subTest(env=env):
+                p = self.x.start_intro((), cwd=self.pages, env=env)
+                self.assertEqual(p.wait(timeout=10), 0)
+                self.assertEqual(p.stderr(), "")
+        self.assertTrue(survivors[0].running())
+
     def test_after_the_first_is_killed_the_next_start_is_a_first_copy(self):
         first, _ = self.start_first()
         first.kill()

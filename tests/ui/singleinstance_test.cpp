@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -44,13 +45,17 @@ bool WaitFor(QSignalSpy& spy, qsizetype n) {
 // A process of its own holding (or failing to hold) a marker until killed.
 class MarkerChild {
  public:
-  MarkerChild(const std::string& name, const std::string& folder) {
+  MarkerChild(const std::string& name, const std::string& folder)
+      : MarkerChild([&] { return InstanceMarker::Acquire(name, folder); }) {}
+  MarkerChild(const std::string& name, const MarkerPlaces& places)
+      : MarkerChild([&] { return InstanceMarker::Acquire(name, places); }) {}
+  explicit MarkerChild(const std::function<InstanceMarker()>& acquire) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
-      InstanceMarker marker = InstanceMarker::Acquire(name, folder);
+      InstanceMarker marker = acquire();
       const char state = marker.alreadyRunning() ? 'R' : marker.held() ? 'H' : 'F';
       if (::write(ready[1], &state, 1) != 1) ::_exit(1);
       for (;;) ::pause();
@@ -639,6 +644,173 @@ TEST(BringForwardTest, RestoresMinimisedAndShowsHidden) {
   EXPECT_TRUE(hidden.isVisible());
   EXPECT_FALSE(hidden.windowState() & Qt::WindowMinimized);
   BringForward(nullptr);
+}
+
+
+// Starts whose environments differ meet in the user's own cache folder: a
+// launcher's, a shell's after su with another runtime folder or none, and a
+// start whose runtime folder took no marker when it started.
+TEST_F(MarkerTest, EveryStartOfTheUserMeetsInItsOwnFolders) {
+  const std::string a = folder() + "/run-a";
+  const std::string b = folder() + "/run-b";
+  const std::string shared = folder() + "/shared";  // not private: takes no marker
+  const std::string tmp = folder() + "/tmp";
+  const std::string home = folder() + "/home";
+  for (const std::string& f : {a, b, tmp, home}) ASSERT_EQ(::mkdir(f.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  const std::string cache = home + "/.cache";
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"another runtime folder", a.c_str(), b.c_str()},
+      {"no runtime folder", a.c_str(), nullptr},
+      {"from none to one", nullptr, a.c_str()},
+      {"a runtime folder that became usable", shared.c_str(), a.c_str()},
+      {"one that is no longer usable", a.c_str(), shared.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarkerPlaces firstPlaces(c.first, tmp, cache, home);
+    const MarkerPlaces secondPlaces(c.second, tmp, cache, home);
+    MarkerChild first("brvintro", firstPlaces);
+    ASSERT_EQ(first.state(), 'H');
+    EXPECT_TRUE(CopyRunning("brvintro", secondPlaces));
+    MarkerChild second("brvintro", secondPlaces);
+    EXPECT_EQ(second.state(), 'R');
+    first.kill();
+    EXPECT_FALSE(CopyRunning("brvintro", secondPlaces));
+  }
+  // The cache folder comes first; nothing is made in the temporary folder.
+  EXPECT_EQ(::access((cache + "/brvintro/brvintro").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((tmp + "/brvintro-" + std::to_string(::getuid())).c_str(), F_OK), -1);
+}
+
+// A folder "brvintro-<uid>" that another user made first in the shared
+// temporary folder is passed over: the user's own folders come before it.
+TEST_F(MarkerTest, AnotherUsersFolderInTheTemporaryFolderIsPassedOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+  const std::string tmp = folder() + "/tmp";
+  const std::string home = folder() + "/home";
+  ASSERT_EQ(::mkdir(tmp.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const std::string squatted = tmp + "/brvintro-" + std::to_string(::getuid());
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(squatted.c_str(), 61004, 61004), 0);
+  for (const std::string& cache : {home + "/.cache", std::string()}) {
+    SCOPED_TRACE(cache.empty() ? "no cache folder: the home" : "the cache folder");
+    const MarkerPlaces places(nullptr, tmp, cache, home);
+    MarkerChild first("brvintro", places);
+    ASSERT_EQ(first.state(), 'H');
+    MarkerChild second("brvintro", places);
+    EXPECT_EQ(second.state(), 'R');
+    EXPECT_TRUE(CopyRunning("brvintro", places));
+  }
+  EXPECT_EQ(::access((home + "/.brvintro/brvintro").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((squatted + "/brvintro").c_str(), F_OK), -1);
+}
+
+// Sets an environment variable for one scope.
+class Setenv {
+ public:
+  Setenv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Setenv() {
+    if (old_.empty()) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, old_.c_str(), 1);
+    }
+  }
+  Setenv(const Setenv&) = delete;
+  Setenv& operator=(const Setenv&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+TEST_F(MarkerTest, APrivateTmpdirIsTheTemporaryFolder) {
+  const std::string own = folder() + "/own-tmp";
+  const std::string open = folder() + "/open-tmp";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const Setenv home("HOME", folder());
+  {
+    const Setenv tmp("TMPDIR", own);
+    EXPECT_EQ(MarkerPlaces::FromEnvironment().fallbackParent, own);
+    EXPECT_EQ(MarkerPlaces::FromEnvironment().homeFolder, folder());
+  }
+  for (const std::string& other : {open, std::string("relative"), folder() + "/missing"}) {
+    const Setenv tmp("TMPDIR", other);
+    EXPECT_EQ(MarkerPlaces::FromEnvironment().fallbackParent, "/tmp") << other;
+  }
+}
+
+// A copy that can lock its runtime folder's old marker but not listen there
+// listens in its own cache folder and says so in every marker it holds; a
+// second start in another process finds it from the runtime folder.
+TEST_F(MarkerTest, ACopyThatCannotListenBesideItsMarkerListensElsewhere) {
+  const std::string xdg = folder() + "/run";
+  const std::string home = folder() + "/home";
+  ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const MarkerPlaces places(xdg.c_str(), folder(), home + "/.cache", home);
+  InstanceMarker first = InstanceMarker::Acquire("brvintro", places);
+  ASSERT_TRUE(first.held());
+  ASSERT_EQ(first.folder(), xdg);
+  // Something that is no socket, and that no one may remove, where ours would go.
+  ASSERT_EQ(::mkdir(first.socketPath("Brivant Intro").c_str(), 0700), 0);
+  ComeForwardServer server;
+  QSignalSpy forward(&server, &ComeForwardServer::comeForward);
+  ASSERT_TRUE(server.listen(first, "Brivant Intro"));
+  EXPECT_TRUE(server.socketPath().startsWith(QString::fromStdString(home + "/.cache/brvintro/")))
+      << server.socketPath().toStdString();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const InstanceMarker second = InstanceMarker::Acquire("brvintro", MarkerPlaces(xdg.c_str(), folder()));
+    ::_exit(!second.alreadyRunning() ? 2 : SendComeForward(second, "Brivant Intro") ? 0 : 3);
+  }
+  EXPECT_TRUE(WaitFor(forward, 1));
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "2: not running; 3: not heard";
+}
+
+// A second start while the first copy holds the marker but is still starting
+// (not listening yet) waits for it, within a bound; one that never listens
+// is given up, and the second start says so (its caller, main).
+TEST_F(MarkerTest, ASecondStartWaitsForACopyStillStarting) {
+  const MarkerPlaces places(folder().c_str(), folder());
+  InstanceMarker first = InstanceMarker::Acquire("brvintro", places);
+  ASSERT_TRUE(first.held());
+  const auto secondStart = [&](long waitMs) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const InstanceMarker second = InstanceMarker::Acquire("brvintro", places);
+      ::_exit(!second.alreadyRunning() ? 2 : SendComeForward(second, "Brivant Intro", {}, waitMs) ? 0 : 3);
+    }
+    return pid;
+  };
+  const auto exitCode = [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // Nobody ever listens: given up after the bound.
+  EXPECT_EQ(exitCode(secondStart(200)), 3);
+  // The first copy begins to listen while the second start waits.
+  const pid_t waiting = secondStart(kListenerWaitMs);
+  ComeForwardServer server;
+  QSignalSpy forward(&server, &ComeForwardServer::comeForward);
+  QTimer::singleShot(300, &server, [&] { server.listen(first, "Brivant Intro"); });
+  EXPECT_TRUE(WaitFor(forward, 1));
+  EXPECT_EQ(exitCode(waiting), 0);
 }
 
 }  // namespace
