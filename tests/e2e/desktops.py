@@ -77,7 +77,7 @@ class Desktop:
                                  "XDG_CURRENT_DESKTOP", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")}
         self.env["LANGUAGE"] = "en"  # the window's own words, which the tests read, in English
         for sub, var in (("home", "HOME"), ("config", "XDG_CONFIG_HOME"), ("cache", "XDG_CACHE_HOME"),
-                         ("runtime", "XDG_RUNTIME_DIR")):
+                         ("runtime", "XDG_RUNTIME_DIR"), ("tmp", "TMPDIR")):
             path = os.path.join(self.dir, sub)
             os.mkdir(path, 0o700)
             self.env[var] = path

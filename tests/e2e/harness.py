@@ -220,7 +220,7 @@ class Program:
 
 class XSession:
     """Xvfb with openbox (or no window manager) and private HOME,
-    XDG_RUNTIME_DIR and XDG_CONFIG_HOME; with session_bus, a private session
+    XDG_RUNTIME_DIR, XDG_CONFIG_HOME, XDG_CACHE_HOME and TMPDIR; with session_bus, a private session
     bus as a desktop session has."""
 
     def __init__(self, screen="1024x768x24", window_manager=True, session_bus=False):
@@ -231,6 +231,9 @@ class XSession:
         self.runtime = self._mkdir("runtime", 0o700)
         self.config = self._mkdir("config", 0o700)
         self.cache = self._mkdir("cache", 0o700)
+        # The session's own temporary folder: no marker of another session's
+        # copy in /tmp is found.
+        self.tmp = self._mkdir("tmp", 0o700)
         self.programs = []
         self._servers = []
         display_file = os.path.join(self.dir, "display")
@@ -308,7 +311,7 @@ class XSession:
         env = {k: v for k, v in os.environ.items()
                if k not in ("QT_QPA_PLATFORM", "PRINTER", "LPDEST", "WAYLAND_DISPLAY")}
         env.update(DISPLAY=self.display, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                   XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=self.cache)
+                   XDG_CONFIG_HOME=self.config, XDG_CACHE_HOME=self.cache, TMPDIR=self.tmp)
         # The window's own words in English, whatever language this machine's
         # user has: the tests read them.
         env.update(LANGUAGE="en")

@@ -47,7 +47,9 @@ class HelpWithoutDisplay(unittest.TestCase):
             os.mkdir(d, 0o700)
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        self.env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=self.config)
+        # TMPDIR too: a copy of another run holding /tmp's marker folder is not ours.
+        self.env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=self.config,
+                        TMPDIR=self.runtime)
 
     def run_intro(self, *args):
         return subprocess.run([harness.INTRO] + list(args), cwd=self.dir, env=self.env,

@@ -63,8 +63,9 @@ class WantedTest(unittest.TestCase):
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
         # Where awk's tolower keeps "I": the reading must not depend on it.
+        # TMPDIR too: a copy of another run holding /tmp's marker folder is not ours.
         self.env.update(XDG_CONFIG_HOME=self.config, HOME=self.dir, LC_ALL="tr_TR.UTF-8",
-                        XDG_RUNTIME_DIR=runtime)
+                        XDG_RUNTIME_DIR=runtime, TMPDIR=runtime)
 
     def ask(self, *args, env=None):
         return subprocess.run([harness.INTRO] + list(args), env=env or self.env, capture_output=True,
@@ -351,7 +352,7 @@ class RuntimeFolderTest(harness.SessionTest):
         os.mkdir(self.pages)
         with open(os.path.join(self.pages, "BRVIntro.ini"), "w") as f:
             f.write(PAGE_FILE)
-        self.fallback = "/tmp/brvintro-%d" % os.getuid()
+        self.fallback = os.path.join(self.x.env["TMPDIR"], "brvintro-%d" % os.getuid())
 
     def start_in_namespace(self, runtime_options, fallback_options, own_options=None):
         """The intro in a namespace of its own: the runtime folder and the

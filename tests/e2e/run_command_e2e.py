@@ -27,7 +27,7 @@ class RunCommandTest(unittest.TestCase):
         # bring it forward.
         private = tempfile.mkdtemp(prefix="brv-run-")
         self.addCleanup(shutil.rmtree, private, True)
-        for name in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"):
+        for name in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "TMPDIR"):
             env[name] = os.path.join(private, name.lower())
             os.mkdir(env[name], 0o700)
         r = subprocess.run([SETUP, "run"], env=env, stdin=subprocess.DEVNULL,
