@@ -2,6 +2,8 @@
 #include "windowmain.h"
 
 #include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,9 +12,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,19 +63,65 @@ std::string UnreachableDisplay() {
 }
 
 // Qt waits for ever on a display that takes the connection and never
-// answers (a stopped X server); longer than a slow remote display needs.
+// answers (a stopped X server). What is bounded is silence, not the whole
+// connection: a slow display (ssh -X, a throttled proxy) keeps waking the
+// thread that waits for it, and is waited for as long as it does.
 constexpr std::chrono::seconds kDisplayAnswerBound{20};
 
-// Ends the program with one line when Qt has not connected within the bound.
+// What a thread has done so far, as the system counts it: its context
+// switches and processor time. It stays the same only while the thread
+// sleeps without being woken.
+std::string ActivityOf(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::string out;
+  for (const char* file : {"/stat", "/status"}) {
+    std::FILE* f = std::fopen((task + file).c_str(), "re");
+    if (!f) continue;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      const std::string_view text(line);
+      // In stat, after the name and the state: the thread's page faults and
+      // its user and system time.
+      if (std::strcmp(file, "/stat") == 0) {
+        const std::size_t name = text.rfind(')');
+        if (name == std::string_view::npos) continue;
+        std::size_t at = name + 2;
+        for (int field = 0; field < 13 && at != std::string_view::npos; ++field) {
+          const std::size_t next = text.find(' ', at + 1);
+          if (field >= 7) out.append(text.substr(at, next - at));
+          at = next;
+        }
+      } else if (text.find("ctxt_switches") != std::string_view::npos) {
+        out.append(text);
+      }
+    }
+    std::fclose(f);
+  }
+  return out;
+}
+
+// Ends the program with one line when the thread that connects to the
+// display has slept unwoken for the bound.
 class ConnectWatch {
  public:
-  ConnectWatch() : line_("brvintro: cannot reach " + UnreachableDisplay() + ": no answer\n") {
+  ConnectWatch()
+      : line_("brvintro: cannot reach " + UnreachableDisplay() + ": no answer\n"),
+        waiting_(static_cast<pid_t>(::syscall(SYS_gettid))) {
     thread_ = std::thread([this] {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (answered_.wait_for(lock, kDisplayAnswerBound, [this] { return done_; })) return;
-      std::fputs(line_.c_str(), stderr);
-      std::fflush(nullptr);
-      std::_Exit(1);
+      std::string seen = ActivityOf(waiting_);
+      auto quietSince = std::chrono::steady_clock::now();
+      while (!answered_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
+        // A thread the system tells nothing of counts as silent all along.
+        if (std::string now = ActivityOf(waiting_); now != seen || now.empty()) {
+          if (!now.empty()) quietSince = std::chrono::steady_clock::now();
+          seen = std::move(now);
+        }
+        if (std::chrono::steady_clock::now() - quietSince < kDisplayAnswerBound) continue;
+        std::fputs(line_.c_str(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+      }
     });
   }
   ~ConnectWatch() {
@@ -87,6 +137,7 @@ class ConnectWatch {
 
  private:
   const std::string line_;
+  const pid_t waiting_;
   std::mutex mutex_;
   std::condition_variable answered_;
   bool done_ = false;

@@ -13,9 +13,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import harness
+import slowdisplay
 
 GUIDE = os.path.join(harness.SOURCE, "docs", "integration.md")
 PAGE_FILE = "[P1]\nTitle=Page One\nL1=The first page\n"
@@ -211,6 +213,21 @@ class RunningTest(harness.SessionTest):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, 'brvintro: cannot reach the X display ":%s": no answer\n' % number)
         self.assertEqual(self.running(), 1)
+
+    def test_a_slow_display_that_keeps_answering_is_waited_for(self):
+        # Each reply of the display comes half a second late (a display over
+        # ssh -X, a throttled proxy): connecting takes longer than the time
+        # a silent display is given, and the window still comes.
+        slow = slowdisplay.SlowDisplay(self.x.display, 0.5)
+        self.addCleanup(slow.close)
+        started = time.monotonic()
+        p = self.x.start_intro((), cwd=self.pages, env={"DISPLAY": slow.display})
+        p.window(timeout=240)
+        seconds = time.monotonic() - started
+        print("[ figures  ] a display answering 0.5 s late: the window after %.1f s, %d replies"
+              % (seconds, slow.replies))
+        self.assertEqual(p.stderr(), "")
+        self.assertTrue(p.running())
 
     def test_what_qt_says_stands_when_a_later_platform_works(self):
         # Held back while Qt connects, said once it has connected.
