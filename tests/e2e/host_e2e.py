@@ -110,6 +110,47 @@ class WantedTest(unittest.TestCase):
                     env["XDG_CONFIG_HOME"] = xdg
                 self.assertEqual(self.ask("--wanted", env=env).returncode, code)
 
+    def test_the_guides_c_helper_makes_the_folder_and_waits_for_the_lock(self):
+        text = open(GUIDE, encoding="utf-8").read()
+        helper = text.split("In C:\n\n```c\n", 1)[1].split("```", 1)[0]
+        program = os.path.join(self.dir, "helper")
+        source = program + ".c"
+        with open(source, "w") as f:
+            f.write(helper + r"""
+#include <stdlib.h>
+static int save(const char *path) {
+  FILE *f = fopen(path, "w");
+  if (!f) return -1;
+  fputs("[Host]\nX=1\n", f);
+  return fclose(f);
+}
+int main(int argc, char **argv) {
+  if (argc != 2) return 2;
+  if (save_settings_locked(argv[1], save) == 0) return 0;
+  return errno == ETIMEDOUT ? 3 : 4;
+}
+""")
+        subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", "-o", program, source], check=True, timeout=60)
+        # A first run: the settings folder is not there yet.
+        settings = os.path.join(self.dir, "fresh", "config", "Brivant.ini")
+        self.assertEqual(subprocess.run([program, settings], timeout=30).returncode, 0)
+        self.assertEqual(os.stat(os.path.dirname(settings)).st_mode & 0o777, 0o700)
+        with open(settings) as f:
+            self.assertEqual(f.read(), "[Host]\nX=1\n")
+        # The lock held by another writer: a time-out, told apart.
+        holder = subprocess.Popen(["flock", settings + ".lock", "-c", "echo held; sleep 30"],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        self.assertEqual(subprocess.run([program, settings], timeout=30).returncode, 3)
+
+    def test_a_file_that_cannot_be_read_is_no_answer(self):
+        os.mkdir(os.path.join(self.config, "Brivant.ini"))
+        result = self.ask("--wanted")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode(),
+                         "brvintro: cannot read %s/Brivant.ini: Is a directory\n" % self.config)
+
     def test_options_only_as_the_sole_word(self):
         # Beside another word an option is a start page: a start, which here
         # has no display to show on.
