@@ -61,10 +61,18 @@ Wanted ReadWanted(const std::string& settingsFile, int* error) {
                                                                                     : Wanted::Show;
 }
 
+namespace {
+
+bool MakeSettingsFolder(const std::string& settingsFile) {
+  const std::size_t slash = settingsFile.rfind('/');
+  return slash == std::string::npos || slash == 0 || MakeFolders(settingsFile.substr(0, slash));
+}
+
+}  // namespace
+
 WriteResult TrySaveDontShowIntro(const std::string& settingsFile, bool checked) {
   try {
-    const std::size_t slash = settingsFile.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(settingsFile.substr(0, slash))) return {};
+    if (!MakeSettingsFolder(settingsFile)) return {};
     return TryWritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
   } catch (...) {
     return {};  // out of memory: the setting is simply not saved
@@ -73,9 +81,8 @@ WriteResult TrySaveDontShowIntro(const std::string& settingsFile, bool checked) 
 
 bool SaveDontShowIntro(const std::string& settingsFile, bool checked) {
   try {
-    const std::size_t slash = settingsFile.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(settingsFile.substr(0, slash))) return false;
-    return WritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
+    return MakeSettingsFolder(settingsFile) &&
+           WritePrivateProfileString(kSettingsSection, kDontShowKey, checked ? "1" : "0", settingsFile);
   } catch (...) {
     return false;  // out of memory: the setting is simply not saved
   }

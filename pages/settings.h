@@ -47,10 +47,11 @@ class SettingsWriter {
   // How long the end of the program waits for the last state to be written.
   static constexpr std::chrono::seconds kCloseWait{30};
 
-  explicit SettingsWriter(std::string settingsFile, Notice notice = {});
+  explicit SettingsWriter(std::string settingsFile, Notice notice = {},
+                          std::chrono::milliseconds closeWait = kCloseWait);
   SettingsWriter(const SettingsWriter&) = delete;
   SettingsWriter& operator=(const SettingsWriter&) = delete;
-  // Waits up to kCloseWait for the last state; says so when it is not written.
+  // Waits up to closeWait for the last state; says so when it is not written.
   ~SettingsWriter();
 
   // Never waits.
@@ -65,6 +66,7 @@ class SettingsWriter {
 
   const std::string file_;
   Notice notice_;
+  const std::chrono::milliseconds closeWait_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool pending_ = false;  // wanted_ is not written yet
@@ -72,6 +74,7 @@ class SettingsWriter {
   bool busy_ = false;     // the thread works on a state
   bool stopping_ = false;
   std::string lastReason_;  // the last lock problem said
+  std::string blockedBy_;   // what kept the last try out
   std::thread thread_;
 };
 

@@ -6,22 +6,19 @@
 
 namespace brv {
 
-SettingsWriter::SettingsWriter(std::string settingsFile, Notice notice)
-    : file_(std::move(settingsFile)), notice_(std::move(notice)) {}
+SettingsWriter::SettingsWriter(std::string settingsFile, Notice notice, std::chrono::milliseconds closeWait)
+    : file_(std::move(settingsFile)), notice_(std::move(notice)), closeWait_(closeWait) {}
 
 SettingsWriter::~SettingsWriter() {
   if (!thread_.joinable()) return;
-  const bool saved = WaitSaved(kCloseWait);
+  const bool saved = WaitSaved(closeWait_);
   {
     const std::lock_guard<std::mutex> guard(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
   thread_.join();
-  if (!saved) {
-    Say("brvintro: \"Don't Show This\" was not saved in " + file_ + ": " +
-        (lastReason_.empty() ? "the lock is still held by another program" : lastReason_) + "\n");
-  }
+  if (!saved) Say("brvintro: \"Don't Show This\" was not saved in " + file_ + ": " + blockedBy_ + "\n");
 }
 
 void SettingsWriter::Say(const std::string& line) {
@@ -65,6 +62,8 @@ void SettingsWriter::Run() {
       Say("brvintro: cannot take the lock " + result.why + "; \"Don't Show This\" is saved once it can be\n");
     }
     const bool again = result.status == WriteStatus::LockBusy || result.status == WriteStatus::LockUnusable;
+    if (again)
+      blockedBy_ = result.status == WriteStatus::LockBusy ? result.why + " is held by another program" : result.why;
     if (again && !pending_) {
       pending_ = true;  // the same state, tried again unless a newer one comes
       busy_ = false;

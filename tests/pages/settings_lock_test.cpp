@@ -70,6 +70,10 @@ class Program {
     readUntil(std::string(1, '\0'));  // a line no program here says
     return said_;
   }
+  void kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    wait();
+  }
   bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
   int wait() {
     int status = 0;
@@ -164,6 +168,27 @@ TEST(SettingsLock, AHostHoldingTheLockForSecondsLosesNoTick) {
       EXPECT_EQ(host.wait(), 0);
     }
   }
+}
+
+// A host that holds the lock past the end's wait: nothing is written, and
+// one line says what was not saved and why.
+TEST(SettingsLock, ALockHeldPastTheEndIsSaid) {
+  TempFolder dir;
+  const std::string path = dir.file("Brivant.ini");
+  WriteFile(path, kHostKeys);
+  Program host({BRV_SETTINGS_HOST, path, "hold", "60000"});
+  ASSERT_NE(host.readUntil("held").find("held"), std::string::npos);
+  Notices notices;
+  {
+    brv::SettingsWriter writer(path, notices.sink(), 300ms);
+    writer.Save(true);
+  }
+  host.kill();
+  EXPECT_EQ(ReadFile(path), kHostKeys);
+  const std::lock_guard<std::mutex> guard(notices.mutex);
+  ASSERT_EQ(notices.lines.size(), 1u);
+  EXPECT_EQ(notices.lines[0], "brvintro: \"Don't Show This\" was not saved in " + path + ": " + path +
+                                  ".lock is held by another program\n");
 }
 
 // A lock file that cannot be taken is never written around: the writer says
