@@ -134,7 +134,7 @@ std::optional<ActivationHint> ParseComeForwardRequest(std::string_view message);
 // Second copy: asks the running copy with this title to come forward. True when
 // the request was handed to a running copy of the same user; false when none
 // listens (nothing is sent then). A copy that is still starting, holding the
-// marker but not listening yet, is waited for at most `wait`.
+// marker but not listening yet, is waited for at most `waitMs`.
 inline constexpr long kListenerWaitMs = 5000;
 bool SendComeForward(const InstanceMarker& marker, const std::string& title, const ActivationHint& hint = {},
                      long waitMs = kListenerWaitMs);
