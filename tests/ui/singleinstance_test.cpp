@@ -787,7 +787,8 @@ TEST_F(MarkerTest, ACopyThatCannotListenBesideItsMarkerListensElsewhere) {
 // (not listening yet) waits for it, within a bound; one that never listens
 // is given up, and the second start says so (its caller, main).
 TEST_F(MarkerTest, ASecondStartWaitsForACopyStillStarting) {
-  const MarkerPlaces places(folder().c_str(), folder());
+  const std::string runtime = folder();
+  const MarkerPlaces places(runtime.c_str(), runtime);
   InstanceMarker first = InstanceMarker::Acquire("brvintro", places);
   ASSERT_TRUE(first.held());
   const auto secondStart = [&](long waitMs) {
