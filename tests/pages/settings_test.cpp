@@ -1,13 +1,14 @@
 #include "settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <windows.h>
 #undef GetPrivateProfileString
+#else
+#include <sys/resource.h>
+#include <sys/wait.h>
 #endif
 
 #include <cerrno>
@@ -289,6 +290,8 @@ TEST(SaveDontShowIntro, SymbolicLinkStaysALink) {
 
 }  // namespace
 
+// Our own writer and reader: the Windows build uses the system's.
+#ifndef _WIN32
 namespace {
 
 // A read-only settings file stays as it is, even where the folder would let
@@ -421,3 +424,4 @@ TEST(ReadWanted, AFileThatCannotBeReadIsNoAnswer) {
 }
 
 }  // namespace
+#endif  // _WIN32
