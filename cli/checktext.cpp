@@ -14,7 +14,10 @@ std::string Quoted(std::string_view bytes, std::size_t max) {
   std::u32string cps = brv::ToCodePoints(brv::DecodeText(bytes));
   const bool cut = cps.size() > max;
   if (cut) cps.resize(max);
-  return "\"" + brv::ToUtf8(cps) + (cut ? "...\"" : "\"");
+  std::string quoted = "\"";
+  quoted += brv::ToUtf8(cps);
+  quoted += cut ? "...\"" : "\"";
+  return quoted;
 }
 
 std::string Plural(std::size_t n, const char* word) {

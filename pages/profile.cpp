@@ -140,7 +140,7 @@ class SectionReader {
       if (text.empty()) return;
       started_ = true;
       if (text.front() == '[') {
-        line_ = "[";
+        line_ += '[';  // the line is empty here
         text.remove_prefix(1);
       }
     }
