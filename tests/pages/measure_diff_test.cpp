@@ -268,9 +268,9 @@ class MeasureLineDiff : public ::testing::Test {
   const FixedMetrics fixed{7, 16};
   const FixedMetrics zero{0, 0};
   const FixedMetrics huge{INT_MAX, 1};
-  const RunCostMetrics runCost;
-  const WobblyMetrics wobbly;
-  const SideBySideMetrics sideBySide;
+  const RunCostMetrics runCost{};
+  const WobblyMetrics wobbly{};
+  const SideBySideMetrics sideBySide{};
   const FontMetrics* fonts[6] = {&fixed, &zero, &huge, &runCost, &wobbly, &sideBySide};
 
   void Compare(const std::string& text, int width) {
