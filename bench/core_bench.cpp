@@ -40,7 +40,11 @@ class BenchWindow final : public brv::ModelWindow {
     return brv::FoundPicture{path, false, std::nullopt};
   }
   brv::PictureSize ReadPicture(int, const brv::FoundPicture&) override { return {32, 32}; }
-  void Present(const brv::PageView& view) override { benchmark::DoNotOptimize(view.WindowHeight); }
+  // DoNotOptimize takes a value the benchmark may change: a copy of it.
+  void Present(const brv::PageView& view) override {
+    int height = view.WindowHeight;
+    benchmark::DoNotOptimize(height);
+  }
 };
 
 std::string g_dir;
@@ -124,7 +128,8 @@ void BM_ShowLastPage(benchmark::State& state) {
   const std::int64_t before = ReadBytes();
   for (auto _ : state) {
     form.ShowPage(f.lastPage);
-    benchmark::DoNotOptimize(form.view().Lines[9].Left);
+    int left = form.view().Lines[9].Left;
+    benchmark::DoNotOptimize(left);
   }
   CountReads(state, f, before, overhead);
   if (form.view().TitleText != "Page " + std::to_string(f.lastPage) + " of the guided tour") {
@@ -139,7 +144,8 @@ void BM_ReadLastPage(benchmark::State& state) {
   const std::int64_t before = ReadBytes();
   for (auto _ : state) {
     const brv::PageEntry page = brv::ReadPage(f.path, f.lastPage);
-    benchmark::DoNotOptimize(page.Lines[9].Text.data());
+    const char* text = page.Lines[9].Text.data();
+    benchmark::DoNotOptimize(text);
   }
   CountReads(state, f, before, overhead);
 }
