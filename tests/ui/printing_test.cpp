@@ -29,7 +29,15 @@
 
 // Under AddressSanitizer a request for more memory than exists ends the
 // process; the too-large window below needs it to fail as it does without.
+// GCC says so by __SANITIZE_ADDRESS__, clang 14 only by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define BRV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRV_TEST_ASAN 1
+#endif
+#endif
+#ifdef BRV_TEST_ASAN
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
