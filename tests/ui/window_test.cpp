@@ -189,7 +189,7 @@ TEST_F(WindowTest, FailingStartPageStillShowsTheWindowThenReports) {
   poll.start();
   TfrmHelp w(std::vector<std::string>{"3", pages().toStdString()});
   w.show();
-  QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty(), 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 2000));
   EXPECT_TRUE(windowWasShown);
   EXPECT_TRUE(reported.contains("broken.bmp")) << reported.toStdString();
   EXPECT_EQ(w.startPageError() + ".", reported.toStdString());  // the report ends it with a full stop
