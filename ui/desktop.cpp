@@ -377,12 +377,29 @@ BrvWaylandActivateEntry WaylandModule(std::string* why) {
   return reinterpret_cast<BrvWaylandActivateEntry>(module.symbol(BRV_WAYLAND_ACTIVATE_ENTRY, why));
 }
 
+// The compositor connection through Qt's public native interface where Qt
+// has one (6.5 on); the window's surface has none, so the platform's.
+void* WaylandDisplay(QPlatformNativeInterface* native) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#if QT_CONFIG(wayland)
+  Q_UNUSED(native);
+  const auto* wayland = qApp ? qApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr;
+  return wayland != nullptr ? static_cast<void*>(wayland->display()) : nullptr;
+#else
+  Q_UNUSED(native);
+  return nullptr;
+#endif
+#else
+  return native->nativeResourceForIntegration("wl_display");
+#endif
+}
+
 // Hands the second start's activation token to the compositor for our
 // window, through the Wayland module. False where it cannot be handed over.
 bool ActivateWithToken(QWidget* window, const std::string& token) {
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (native == nullptr || token.empty() || window->windowHandle() == nullptr) return false;
-  void* display = native->nativeResourceForIntegration("wl_display");
+  void* display = WaylandDisplay(native);
   void* surface = native->nativeResourceForWindow("surface", window->windowHandle());
   if (display == nullptr || surface == nullptr) return false;
   std::string why;
