@@ -211,6 +211,14 @@ class PackageTest(unittest.TestCase):
         for needed in ("fonts-liberation2", "qt6-qpa-plugins", "libc6", "libstdc++6", "libcups2",
                        "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6"):
             self.assertIn(needed, depends)
+        # Built on Qt's platform classes: held to this machine's exact Qt, by
+        # the private interface its QtCore package provides.
+        core = run(["dpkg-query", "-W", "-f=${Package} ${Status}|${Provides}\n", "libqt6core6*"]).stdout
+        provides = [line.split("|", 1)[1] for line in core.splitlines() if " install ok installed|" in line]
+        self.assertEqual(len(provides), 1, core)
+        abi = re.search(r"qt6-base(-private)?-abi \(= [^)]+\)", provides[0])
+        self.assertIsNotNone(abi, provides[0])
+        self.assertIn(abi.group(0), [d.strip() for d in fields.split("Depends:", 1)[1].split("\n")[0].split(",")])
 
     # The installed files at work.
 
