@@ -106,7 +106,17 @@ def findings(tool, output):
         lines = [line for line in lines if "running with root privileges" not in line]
     if tool == "appstreamcli":  # success is reported in a line of its own
         lines = [line for line in lines if re.match(r"^[EWIP]: ", line)]
+        # <developer> replaced <developer_name> in AppStream 1.0, which
+        # deprecates the old tag; an older validator does not know the new one.
+        if appstream_version() < (1, 0):
+            lines = [line for line in lines if not re.match(r"^I: \S+:\d+: unknown-tag developer$", line)]
     return lines
+
+
+def appstream_version():
+    out = run(["appstreamcli", "--version"]).stdout
+    m = re.search(r"AppStream version: (\d+)\.(\d+)", out)
+    return (int(m.group(1)), int(m.group(2))) if m else (0, 0)
 
 
 def source_samples():
@@ -207,7 +217,10 @@ class PackageTest(unittest.TestCase):
         arch = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
         self.assertIn("Architecture: %s\n" % arch, fields)
         self.assertIn("Suggests: graphviz\n", fields)  # for brvintro-pages map
-        depends = [d.strip().split()[0] for d in fields.split("Depends:", 1)[1].split("\n")[0].split(",")]
+        # Debian 13 renamed the libraries whose interface took a 64-bit
+        # time_t (libcups2t64, libqt6core6t64).
+        depends = [re.sub(r"t64$", "", d.strip().split()[0])
+                   for d in fields.split("Depends:", 1)[1].split("\n")[0].split(",")]
         for needed in ("fonts-liberation2", "qt6-qpa-plugins", "libc6", "libstdc++6", "libcups2",
                        "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6printsupport6"):
             self.assertIn(needed, depends)
