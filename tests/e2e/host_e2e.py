@@ -425,7 +425,10 @@ class RuntimeFolderTest(harness.SessionTest):
                             cwd=self.pages)
 
     def in_namespace_of(self, p, *args):
-        return subprocess.run(["nsenter", "-t", str(p.pid), "-m", "--", harness.INTRO] + list(args),
+        # Entering a mount namespace starts at its root: the intro's own root
+        # and folder again, which differ from it in a chroot.
+        return subprocess.run(["nsenter", "-t", str(p.pid), "-m", "--root", "--wd", "--", harness.INTRO]
+                              + list(args),
                               env=self.x.env, cwd=self.pages, capture_output=True, text=True,
                               timeout=ASK_TIMEOUT)
 
