@@ -126,6 +126,11 @@ class Desktop:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
+        # A run may leave desktops out on purpose, saying why:
+        # BRV_LEFT_OUT_DESKTOPS="gnome-shell kwin: the reason".
+        names, _, why = os.environ.get("BRV_LEFT_OUT_DESKTOPS", "").partition(":")
+        if self.name in names.split():
+            raise Unavailable("%s: left out of this run:%s" % (self.name, why))
         try:
             self.up()
         except BaseException:
