@@ -127,10 +127,13 @@ class Desktop:
 
     def __enter__(self):
         # A run may leave desktops out on purpose, saying why:
-        # BRV_LEFT_OUT_DESKTOPS="gnome-shell kwin: the reason".
-        names, _, why = os.environ.get("BRV_LEFT_OUT_DESKTOPS", "").partition(":")
-        if self.name in names.split():
-            raise Unavailable("%s: left out of this run:%s" % (self.name, why))
+        # BRV_LEFT_OUT_DESKTOPS="gnome-shell kwin: a reason; fluxbox-monitors: another",
+        # where NAME-monitors is that desktop with its screen split into monitors.
+        here = {self.name} | ({self.name + "-monitors"} if getattr(self, "monitors", ()) else set())
+        for entry in os.environ.get("BRV_LEFT_OUT_DESKTOPS", "").split(";"):
+            names, _, why = entry.partition(":")
+            if here & set(names.split()):
+                raise Unavailable("%s: left out of this run:%s" % (self.name, why))
         try:
             self.up()
         except BaseException:
