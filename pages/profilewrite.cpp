@@ -429,7 +429,9 @@ std::optional<Edit> PlanEdit(int fd, std::uint64_t size, std::string_view sectio
           const std::uint64_t from = place.begin + p.valueStart;
           edit = Edit{from, place.end - from, std::string(value)};
         } else {
-          edit = Edit{place.end, 0, "=" + std::string(value)};
+          std::string added = "=";  // in order: GCC 12 takes "=" + string for an overlap
+          added += value;
+          edit = Edit{place.end, 0, std::move(added)};
         }
         return false;
       },
