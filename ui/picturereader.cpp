@@ -41,7 +41,8 @@ QImage ReadBitmap(const std::string& path) {
   const BitmapHeader& header = file.header();
 
   QFile device;
-  if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+  // Reading the header may have moved the position (Windows moves it).
+  if (!device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !device.seek(0)) {
     throw file.cannotOpen();
   }
   QBuffer rewritten;
