@@ -7,4 +7,4 @@
 
 static_assert(std::string_view(BRV_MODULE_BUILD_SYMBOL) == "brvModuleBuild");
 
-extern "C" __attribute__((visibility("default"))) const char brvModuleBuild[] = BRV_MODULE_BUILD_ID;
+extern "C" BRV_MODULE_EXPORT const char brvModuleBuild[] = BRV_MODULE_BUILD_ID;

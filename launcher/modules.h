@@ -37,3 +37,10 @@ class Module {
 // Every module carries the build it comes from under this name (a C string);
 // the loader compares it with its own before it looks up anything else.
 #define BRV_MODULE_BUILD_SYMBOL "brvModuleBuild"
+
+// What a module exports: its entries and build id, nothing else.
+#ifdef _WIN32
+#define BRV_MODULE_EXPORT __declspec(dllexport)
+#else
+#define BRV_MODULE_EXPORT __attribute__((visibility("default")))
+#endif

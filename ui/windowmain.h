@@ -4,6 +4,8 @@
 // all of that work together.
 #pragma once
 
+#include "modules.h"
+
 namespace brv {
 class InstanceMarker;
 }
@@ -12,6 +14,5 @@ extern "C" {
 // Runs the window until it is closed and gives the exit code. `marker` is the
 // launcher's, held or not; the module only reads it.
 using BrvWindowEntry = int (*)(int argc, char** argv, const brv::InstanceMarker* marker);
-__attribute__((visibility("default"))) int BrvWindowMain(int argc, char** argv,
-                                                         const brv::InstanceMarker* marker);
+BRV_MODULE_EXPORT int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker);
 }
