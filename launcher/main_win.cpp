@@ -1,6 +1,6 @@
-// The program's entry on Windows. The window is not in this build yet: what
-// needs none is answered, a second copy brings the running one forward as on
-// Linux, and a first copy says that it has no window to show.
+// The program's entry on Windows: what needs no window is answered, a second
+// copy brings the running one forward as on Linux, and a first copy loads the
+// window module beside the program (a build without Qt has none, and says so).
 #include <windows.h>
 
 #include <cstdio>
@@ -9,8 +9,14 @@
 
 #include "applicationtitle.h"
 #include "cmdline.h"
+#ifdef BRV_WINDOW_MODULE_FILE
+#include "modules.h"
+#endif
 #include "settings.h"
 #include "singleinstance_win.h"
+#ifdef BRV_WINDOW_MODULE_FILE
+#include "windowmain.h"
+#endif
 
 namespace {
 
@@ -24,7 +30,10 @@ constexpr const char* kUsage =
     "  --running  exit 0 while a copy runs in this session, 1 otherwise\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
-    "This Windows build has no window yet: it answers the options above only.\n";
+#ifndef BRV_WINDOW_MODULE_FILE
+    "This Windows build has no window: it answers the options above only.\n"
+#endif
+    ;
 
 }  // namespace
 
@@ -57,8 +66,26 @@ int main() {
     brv::BringRunningCopyForward(brv::kApplicationTitle);
     return 0;
   }
-  std::fputs("brvintro: this Windows build has no window yet; it answers --wanted, --running, --help and "
-             "--version\n",
-             stderr);
+#ifdef BRV_WINDOW_MODULE_FILE
+  brv::Module module(BRV_WINDOW_MODULE_FILE);
+  std::string why;
+  const auto window = reinterpret_cast<BrvWindowEntry>(module.symbol("BrvWindowMain", &why));
+  if (!window) {
+    std::fprintf(stderr, "brvintro: cannot load the window: %s\n", why.c_str());
+    return 1;
+  }
+  // The window takes the words as the Linux program's main gets them.
+  std::string ownName = "brvintro";
+  std::vector<std::string> words = args;
+  std::vector<char*> argv{ownName.data()};
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return window(static_cast<int>(argv.size() - 1), argv.data(), &marker);
+#else
+  std::fputs(
+      "brvintro: this Windows build has no window yet; it answers --wanted, --running, --help and "
+      "--version\n",
+      stderr);
   return 1;
+#endif
 }

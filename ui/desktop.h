@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+#include "singleinstance_win.h"
+#else
 #include "singleinstance.h"
+#endif
 
 class QSize;
 class QString;

@@ -13,6 +13,14 @@ std::string OwnProgramFileName();
 // The same rule on a given path.
 std::string ProgramFileNameOf(const std::string& path);
 
+// What a second start hands over on Linux to let the running copy take the
+// focus. On Windows the second copy hands over the foreground right itself
+// (BringRunningCopyForward), so the hint stays empty.
+struct ActivationHint {
+  std::string startupId;
+  std::string activationToken;
+};
+
 class InstanceMarker {
  public:
   // Creates or opens the mutex of this name, without owning it; held until

@@ -1,9 +1,11 @@
 // The program block: one intro window, the event loop, exit code 0.
 #include "windowmain.h"
 
+#ifndef _WIN32
 #include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,13 +24,21 @@
 
 #include "accessibility.h"
 #include "brvhlp.h"
+#ifdef _WIN32
+#include "comeforward_win.h"
+#else
 #include "comeforward.h"
+#endif
 #include "desktop.h"
 #include "errorreport.h"
 #include "fonts.h"
 #include "ownimage.h"
 #include "printing.h"
+#ifdef _WIN32
+#include "singleinstance_win.h"
+#else
 #include "singleinstance.h"
+#endif
 #include "translation.h"
 #include "warmup.h"
 
@@ -62,6 +72,7 @@ std::string UnreachableDisplay() {
   return Env("DISPLAY").empty() ? wayland : x;
 }
 
+#ifndef _WIN32  // on Windows the display is the system's own
 // Qt waits for ever on a display that takes the connection and never
 // answers (a stopped X server). What is bounded is silence, not the whole
 // connection: a slow display (ssh -X, a throttled proxy) keeps waking the
@@ -143,6 +154,7 @@ class ConnectWatch {
   bool done_ = false;
   std::thread thread_;
 };
+#endif
 
 void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
@@ -175,7 +187,9 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // alternated starts); the first frame's ratio to the plain label moved
   // between 1.04 and 1.13 from run to run on the same binary, so the
   // difference there is within the noise.
+#ifndef _WIN32
   mallopt(M_ARENA_MAX, 1);
+#endif
   brv::ChoosePlatformForThisProcess();
   std::vector<HeldMessage> held;
   heldMessages = &held;
@@ -183,9 +197,13 @@ int BrvWindowMain(int argc, char** argv, const brv::InstanceMarker* marker) {
   // Made while the warm-up reads fontconfig's configuration.
   std::optional<QApplication> app;
   brv::StartWarmUp warmUp;
+#ifndef _WIN32
   std::optional<ConnectWatch> watch(std::in_place);
+#endif
   app.emplace(qtArgc, qtArgv);
+#ifndef _WIN32
   watch.reset();
+#endif
   qInstallMessageHandler(qtHandler);
   // Connected after all (natively on Wayland, say): what Qt said stands.
   for (const HeldMessage& m : held) {
