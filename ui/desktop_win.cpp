@@ -1,6 +1,8 @@
 // The desktop's half on Windows (desktop.h). The system places and raises
 // windows as the program asks and tells the frame before the window is
 // shown, so what takes protocols on Linux is plain Qt here.
+#include <windows.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -60,6 +62,10 @@ uint32_t StartupIdTime(const std::string&) { return 0; }
 
 void BringForward(QWidget* window, const ActivationHint&) {
   if (!window) return;
+  // Minimised by the system's own means (the task bar, another program),
+  // which Qt need not have heard of: restored by the system's.
+  const auto native = reinterpret_cast<HWND>(window->winId());
+  if (::IsIconic(native)) ::ShowWindow(native, SW_RESTORE);
   window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window->show();
   window->raise();
