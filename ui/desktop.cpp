@@ -5,6 +5,7 @@
 #include <qpa/qplatformwindow.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -39,7 +40,7 @@ Q_LOGGING_CATEGORY(lcDesktop, "brvintro.desktop", QtInfoMsg)
 // How long a window manager that answers _NET_REQUEST_FRAME_EXTENTS takes,
 // counted from the request: openbox and xfwm4 answer within a millisecond
 // or two (a round trip through the manager). A manager that offers the
-// request and never answers (fluxbox) delays the first show by no more than
+// request and never answers (fluxbox 1.3.5) delays the first show by no more than
 // this; a later answer is still taken once the window maps.
 constexpr auto kFrameAnswerBound = std::chrono::milliseconds(10);
 // Between two looks at the frame before the window is shown: each look is a
@@ -47,8 +48,10 @@ constexpr auto kFrameAnswerBound = std::chrono::milliseconds(10);
 constexpr auto kFrameAskStep = std::chrono::microseconds(200);
 // Between two looks once the window is mapped: the event loop runs meanwhile.
 constexpr auto kFramePollStep = std::chrono::milliseconds(2);
-// A manager that frames the window only once it is mapped (kwin, fluxbox):
-// how long the window may stay transparent waiting for that frame.
+// A manager that frames the window only once it is mapped (kwin, fluxbox
+// 1.3.5): how long the window may stay transparent waiting for that frame;
+// one that draws another frame than it answered (fluxbox 1.3.7): how long
+// after the placement that frame still places the window.
 constexpr auto kFrameAfterMapBound = std::chrono::milliseconds(1000);
 
 bool Named(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -283,6 +286,48 @@ void PlaceOnceFramed(QWidget* window, xcb_connection_t* c, xcb_window_t id) {
   timer->start(kFramePollStep.count());
 }
 
+// A manager may answer the frame request with a guess and draw another frame
+// once it manages the window: fluxbox 1.3.7 answers with the resize handle
+// of a resizable window, 3 rows the fixed-size window never gets, which put
+// it a row above the centre. The first frame it sets on the window within the
+// bound, if not the guess, places the window again; later changes leave the
+// window where it is.
+class PlaceByFrameToldLater : public QObject, public QAbstractNativeEventFilter {
+ public:
+  PlaceByFrameToldLater(QWidget* window, xcb_connection_t* c, xcb_window_t id, const QMargins& guess)
+      : QObject(window),
+        window_(window),
+        c_(c),
+        id_(id),
+        atom_(Atom(c, "_NET_FRAME_EXTENTS")),
+        guess_(guess) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    QTimer::singleShot(kFrameAfterMapBound, this, &QObject::deleteLater);
+  }
+
+  bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (done_ || (event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window != id_ || notify->atom != atom_) return false;
+    const std::optional<QMargins> frame = FrameExtents(c_, id_);
+    if (frame && *frame != guess_) {
+      done_ = true;
+      PlaceByFrame(window_, *frame);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  xcb_connection_t* c_;
+  xcb_window_t id_;
+  xcb_atom_t atom_;
+  QMargins guess_;
+  bool done_ = false;
+};
+
 // How long a window manager may take to map the window before its request
 // counts as dropped, and how many requests are made in all: new windows
 // came up within 0.5 s of openbox naming itself (96 sessions under load).
@@ -437,7 +482,11 @@ void CentreByFrame(QWidget* window) {
   const ExpectedFrame expected = AskExpectedFrame(c, id, askedAt);
   PlaceByFrame(window, expected.frame.value_or(QMargins()));
   // A manager that never tells a frame shows the window as placed, at once.
-  if (expected.frame || !expected.toldLater) return;
+  if (!expected.toldLater) return;
+  if (expected.frame) {
+    new PlaceByFrameToldLater(window, c, id, *expected.frame);
+    return;
+  }
   window->setWindowOpacity(0.0);
   PlaceOnceFramed(window, c, id);
 }

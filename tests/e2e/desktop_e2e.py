@@ -433,9 +433,9 @@ class Xfwm4Test(DesktopCase, unittest.TestCase):
 
 
 class FluxboxTest(DesktopBase, unittest.TestCase):
-    """A manager that offers to tell the frame in advance and never does: the
-    window waits only briefly, then is centred by the frame told once it is
-    mapped, and shows."""
+    """A manager that offers to tell the frame in advance and never does (1.3.5)
+    or tells a guess (1.3.7): the window waits only briefly, then is centred by
+    the frame told once it is mapped, and shows."""
 
     make_desktop = desktops.Fluxbox
 

@@ -361,8 +361,9 @@ class Xfwm4(XvfbDesktop):
 
 
 class Fluxbox(XvfbDesktop):
-    """Offers _NET_REQUEST_FRAME_EXTENTS and never answers it; tells the frame
-    once the window is mapped."""
+    """Offers _NET_REQUEST_FRAME_EXTENTS; 1.3.5 never answers it, 1.3.7 answers
+    with a resize handle at the bottom that a fixed-size window never gets.
+    Either tells the frame it draws once the window is mapped."""
 
     name = "fluxbox"
     tools = ("fluxbox",)
