@@ -25,15 +25,21 @@ import pyatspi  # noqa: E402
 APP = "brvintro"
 
 
+def role_name(acc):
+    """The role as at-spi2-core before 2.56 names it: from 2.56 on (Debian
+    13) a push button's role is named "button", though it is the same role."""
+    return "push button" if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON else acc.getRoleName()
+
+
 def describe(acc):
     try:
-        return "%s %r" % (acc.getRoleName(), acc.name)
+        return "%s %r" % (role_name(acc), acc.name)
     except Exception as e:  # noqa: BLE001 - a dead object says so
         return "<dead: %s>" % e
 
 
 def node(acc):
-    d = {"role": acc.getRoleName(), "name": acc.name, "description": acc.description,
+    d = {"role": role_name(acc), "name": acc.name, "description": acc.description,
          "states": sorted(pyatspi.stateToString(s) for s in acc.getState().getStates()),
          "interfaces": sorted(acc.get_interfaces())}
     try:
@@ -70,7 +76,7 @@ def walk(acc):
 
 def find(root, role, name=None):
     for a in walk(root):
-        if a.getRoleName() == role and (name is None or a.name == name):
+        if role_name(a) == role and (name is None or a.name == name):
             return a
     return None
 
