@@ -21,6 +21,17 @@ from a11ysession import A11ySession, harness, said_in_order
 # The text between the quotes; the voice Orca may name after it is left out.
 SPEECH = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*?)'(?:\s*(?:voice=.*|\{.*|\[.*|None))?$")
 
+# Orca 43 says a role after a name: "Welcome panel", "Next push button".
+# Orca 48 says no role for a pane, and then its description (which starts
+# with the page number), after its name or, as the window or a link hands
+# the focus on, without it; it calls a push button "button".
+NEXT_BUTTON = re.compile(r"\bNext (?:push )?button\b")
+
+
+def pane_spoken(title, page):
+    """A page's pane as Orca says it when it takes the focus."""
+    return re.compile(r"\b{0} panel\b|\b{0} (?={1})|^{1}".format(re.escape(title), r"Page %d of the tour\b" % page))
+
 
 class DebugLog:
     """A terminal for Orca's debug log: Orca writes a file of its own without
@@ -83,29 +94,33 @@ class OrcaTest(unittest.TestCase):
         return [m.group(1) for m in map(SPEECH.match, self.debug.lines()) if m]
 
     def wait_to_hear(self, words, step, seconds=30, keys=()):
-        """What Orca said from the last step on (typing keys first), until it said words."""
+        """What Orca said from the last step on (typing keys first), until it said
+        words (a text, or a pattern)."""
         if keys:
             self.session.type_keys(*keys)
+        heard = words.search if isinstance(words, re.Pattern) else (lambda s: words in s)
         deadline = time.monotonic() + seconds
         while True:
             said = self.spoken()[self.heard:]
-            if any(words in s for s in said) or time.monotonic() > deadline:
+            if any(heard(s) for s in said) or time.monotonic() > deadline:
                 break
             time.sleep(0.2)
         time.sleep(1)  # the rest of what the step makes it say
         said = self.spoken()[self.heard:]
         self.heard += len(said)
         self.steps.append((step, said))
-        self.assertTrue(any(words in s for s in said),
+        self.assertTrue(any(heard(s) for s in said),
                         "%s: Orca did not say %r within %d s; it said %r" % (step, words, seconds, said))
         return said
 
     def assert_page_read(self, said, page, title, step):
-        """The page's title, then its number in words and every line in
-        order, links said as links."""
+        """The page's pane (by its title, where Orca says it), then its
+        number in words and every line in order, links said as links."""
         speech = " ".join(said)
-        self.assertIn("%s panel" % title, speech, step)
-        after = speech[speech.index("%s panel" % title):]
+        pane = pane_spoken(title, page)
+        at = next((i for i, s in enumerate(said) if pane.search(s)), None)
+        self.assertIsNotNone(at, "%s: %r" % (step, said))
+        after = " ".join([said[at][pane.search(said[at]).start():]] + said[at + 1:])
         self.assertIn("Page %d of the tour" % page, after, step)
         self.assertIsNone(said_in_order(after, page), "%s: %r" % (step, said))
         self.assertNotIn("- %d -" % page, speech, step)
@@ -139,9 +154,9 @@ class OrcaTest(unittest.TestCase):
             # Space on Next shows the next page, which is read as well.
             for i in range(12):
                 said = self.wait_to_hear("", "Tab %d" % (i + 1), keys=("Tab",))
-                if any("Next push button" in s for s in said):
+                if any(NEXT_BUTTON.search(s) for s in said):
                     break
-            self.assertTrue(any("Next push button" in s for s in said), said)
+            self.assertTrue(any(NEXT_BUTTON.search(s) for s in said), said)
             said = self.wait_to_hear("where you stopped.", "Space on Next", keys=("space",))
             self.assert_page_read(said, 3, "What Brivant Does", "Space on Next")
         finally:
@@ -162,7 +177,7 @@ class OrcaTest(unittest.TestCase):
         try:
             intro = self.session.start_intro()
             intro.window()
-            self.wait_to_hear("Welcome panel", "intro starts")
+            self.wait_to_hear(pane_spoken("Welcome", 1), "intro starts")
 
             x, y = json.loads(self.session.client("center", "push button", "Print"))
             self.session.xdotool("mousemove", x, y, "click", 1)
@@ -170,7 +185,7 @@ class OrcaTest(unittest.TestCase):
             self.session.type_keys("KP_Enter")
             self.said_once(self.wait_to_hear(self.ERROR_TEXT, "where-am-I"), "where-am-I")
             self.session.type_keys("Return")
-            self.wait_to_hear("Welcome panel", "OK")
+            self.wait_to_hear(pane_spoken("Welcome", 1), "OK")
 
             self.session.type_keys("KP_Subtract")
             self.wait_to_hear("flat review", "flat review on")
