@@ -9,6 +9,17 @@ import threading
 import time
 
 
+def _abstract_taken(path):
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.bind("\0" + path)
+        return False
+    except OSError:
+        return True
+    finally:
+        probe.close()
+
+
 def _free_display():
     for number in range(300, 400):
         lock = "/tmp/.X%d-lock" % number
@@ -18,7 +29,7 @@ def _free_display():
             continue
         os.write(fd, b"%10d\n" % os.getpid())
         os.close(fd)
-        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number) or _abstract_taken("/tmp/.X11-unix/X%d" % number):
             os.remove(lock)
             continue
         return number, lock
@@ -33,11 +44,19 @@ class SlowDisplay:
         self.number, self._lock = _free_display()
         self.path = "/tmp/.X11-unix/X%d" % self.number
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
-        self._server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._server.bind(self.path)
-        self._server.listen(16)
+        # Listening and connecting on the abstract name too, as X servers and
+        # clients do: a compositor started by another test removes display
+        # sockets whose lock it takes for stale (its owner is in another
+        # process namespace), and the abstract name is tried first anyway.
+        self._servers = []
+        for address in ("\0" + self.path, self.path):
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.bind(address)
+            server.listen(16)
+            self._servers.append(server)
         self._stopped = False
-        threading.Thread(target=self._accept, daemon=True).start()
+        for server in self._servers:
+            threading.Thread(target=self._accept, args=(server,), daemon=True).start()
 
     @property
     def display(self):
@@ -45,23 +64,36 @@ class SlowDisplay:
 
     def close(self):
         self._stopped = True
-        self._server.close()
+        for server in self._servers:
+            server.close()
         for path in (self.path, self._lock):
             try:
                 os.remove(path)
             except FileNotFoundError:
                 pass
 
-    def _accept(self):
+    def _accept(self, server):
         while not self._stopped:
             try:
-                client, _ = self._server.accept()
+                client, _ = server.accept()
             except OSError:
                 return
-            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            upstream.connect(self.real)
+            upstream = self._connect_upstream()
+            if upstream is None:
+                client.close()
+                continue
             threading.Thread(target=self._pass, args=(client, upstream, 0), daemon=True).start()
             threading.Thread(target=self._pass, args=(upstream, client, self.delay), daemon=True).start()
+
+    def _connect_upstream(self):
+        for address in ("\0" + self.real, self.real):
+            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                upstream.connect(address)
+                return upstream
+            except OSError:
+                upstream.close()
+        return None
 
     def _pass(self, source, sink, delay):
         try:
