@@ -63,9 +63,9 @@ QImage Drawn(int width, int height, int bits, int seed) {
   return bits == 8 ? image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither) : image;
 }
 
-bool Make(const std::string& spec) {
+bool Make(const std::string& size) {
   int w = 0, h = 0, bits = 0;
-  if (std::sscanf(spec.c_str(), "%d,%d,%d", &w, &h, &bits) != 3 || w <= 0 || h <= 0) return false;
+  if (std::sscanf(size.c_str(), "%d,%d,%d", &w, &h, &bits) != 3 || w <= 0 || h <= 0) return false;
   if (bits != 24 && bits != 8) return false;
   for (int i = 0; i <= kMost; ++i) {
     if (i > 0 && !Drawn(w, h, bits, i).save(QString::fromStdString(Picture("big", i)), "BMP")) return false;
